@@ -1,0 +1,23 @@
+// STARTUP: the start-up window. Never shown; its load step brings the
+// taskbar up and then closes it.
+#pragma once
+
+#include "platform/Controls.h"
+
+namespace zem {
+
+class STARTUP : public Form {
+public:
+    explicit STARTUP(FormRegistry& forms);
+
+    TextBox RegReadText{*this, "RegReadText"};
+    Label StartupText{*this, "StartupText", "              Starting up..."};
+
+    // Applies the setting named in RegReadText ("Position").
+    void ApplyStoredSetting();
+
+protected:
+    void Load() override;
+};
+
+}  // namespace zem

@@ -1,0 +1,290 @@
+#include "platform/Controls.h"
+
+#include "platform/EventRouter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace zem {
+
+// ------------------------------------------------------------------ base
+
+Control::Control(Form& owner, QWidget* widget, const QString& name)
+    : owner_(owner), widget_(widget), name_(name) {
+    widget_->setObjectName(name);
+    widget_->setMouseTracking(true);
+    // A control's mouse events never reach the form underneath it.
+    widget_->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+Control::~Control() = default;
+
+void Control::Place() {
+    widget_->setGeometry(owner_.ToPixelsX(left_), owner_.ToPixelsY(top_),
+                         owner_.ToPixelsX(width_), owner_.ToPixelsY(height_));
+}
+
+void Control::SetLeft(float twips) {
+    left_ = twips;
+    Place();
+}
+void Control::SetTop(float twips) {
+    top_ = twips;
+    Place();
+}
+void Control::Move(float left, float top, float width, float height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    Place();
+}
+void Control::Move(float left, float top) { Move(left, top, width_, height_); }
+
+void Control::SetVisible(bool visible) {
+    visible_ = visible;
+    widget_->setVisible(visible);
+}
+bool Control::Enabled() const { return widget_->isEnabled(); }
+void Control::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+void Control::SetToolTipText(const QString& text) { widget_->setToolTip(text); }
+QString Control::ToolTipText() const { return widget_->toolTip(); }
+
+void Control::SetBackColor(std::uint32_t vbColor) {
+    QPalette pal = widget_->palette();
+    const QColor c = VbColor(vbColor);
+    pal.setColor(QPalette::Window, c);
+    pal.setColor(QPalette::Base, c);
+    pal.setColor(QPalette::Button, c);
+    widget_->setPalette(pal);
+    widget_->setAutoFillBackground(true);
+}
+void Control::SetForeColor(std::uint32_t vbColor) {
+    QPalette pal = widget_->palette();
+    const QColor c = VbColor(vbColor);
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::Text, c);
+    pal.setColor(QPalette::ButtonText, c);
+    widget_->setPalette(pal);
+}
+void Control::SetFont(const QFont& font) { widget_->setFont(font); }
+void Control::Refresh() { widget_->repaint(); }
+
+void Control::Raise(const std::function<void()>& handler) {
+    if (owner_.IsDead() || !handler) return;
+    owner_.Forms().Dispatch(handler);
+}
+
+// ------------------------------------------------------------------ check box
+
+namespace {
+class CheckWidget : public QCheckBox {
+public:
+    CheckWidget(QWidget* parent, CheckBox& owner) : QCheckBox(parent), owner_(owner) {
+        setTristate(true);
+    }
+
+protected:
+    // A click goes through the control's value so that Click is raised once.
+    void nextCheckState() override { owner_.UserClick(); }
+
+private:
+    CheckBox& owner_;
+};
+
+Qt::CheckState StateOf(int v) {
+    return v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+}  // namespace
+
+CheckBox::CheckBox(Form& owner, const QString& name, const QString& caption)
+    : Control(owner, new CheckWidget(owner.Client(), *this), name),
+      box_(static_cast<QCheckBox*>(Widget())) {
+    clickOnRelease_ = false;
+    box_->setText(caption);
+    box_->installEventFilter(new EventRouter(box_, owner, on, false));
+}
+
+void CheckBox::SetValue(int value) {
+    if (value < 0 || value > 2) throw Error(errInvalidValue, "Invalid property value");
+    if (value == value_) return;
+    value_ = value;
+    box_->setCheckState(StateOf(value));
+    Raise(on.Click);
+}
+
+void CheckBox::UserClick() {
+    // A click flips between unchecked and checked; grayed goes to unchecked.
+    SetValue(value_ == 0 ? 1 : 0);
+}
+
+void CheckBox::SetCaption(const QString& caption) { box_->setText(caption); }
+QString CheckBox::Caption() const { return box_->text(); }
+
+// ------------------------------------------------------------------ text box
+
+TextBox::TextBox(Form& owner, const QString& name)
+    : Control(owner, new QLineEdit(owner.Client()), name),
+      edit_(static_cast<QLineEdit*>(Widget())) {
+    edit_->installEventFilter(new EventRouter(edit_, owner, on, true));
+    QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] { Raise(on.Change); });
+}
+
+QString TextBox::Text() const { return edit_->text(); }
+void TextBox::SetText(const QString& text) {
+    if (text != edit_->text()) edit_->setText(text);
+}
+
+// ------------------------------------------------------------------ label
+
+Label::Label(Form& owner, const QString& name, const QString& caption)
+    : Control(owner, new QLabel(owner.Client()), name), label_(static_cast<QLabel*>(Widget())) {
+    label_->setText(caption);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->installEventFilter(new EventRouter(label_, owner, on, true));
+}
+QString Label::Caption() const { return label_->text(); }
+void Label::SetCaption(const QString& caption) { label_->setText(caption); }
+void Label::SetAlignment(Qt::Alignment alignment) { label_->setAlignment(alignment); }
+void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
+
+// ------------------------------------------------------------------ image
+
+namespace {
+class PictureWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    QPixmap picture;
+    bool stretch = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture.isNull()) return;
+        QPainter p(this);
+        if (stretch)
+            p.drawPixmap(rect(), picture);
+        else
+            p.drawPixmap(0, 0, picture);
+    }
+};
+}  // namespace
+
+Image::Image(Form& owner, const QString& name)
+    : Control(owner, new PictureWidget(owner.Client()), name) {
+    Widget()->installEventFilter(new EventRouter(Widget(), owner, on, true));
+}
+void Image::SetPicture(const QPixmap& picture) {
+    static_cast<PictureWidget*>(Widget())->picture = picture;
+    Widget()->update();
+}
+const QPixmap& Image::Picture() const { return static_cast<PictureWidget*>(Widget())->picture; }
+void Image::SetStretch(bool stretch) {
+    static_cast<PictureWidget*>(Widget())->stretch = stretch;
+    Widget()->update();
+}
+
+// ------------------------------------------------------------------ shape, line
+
+namespace {
+class OutlineWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor color = Qt::black;
+    // A line from (x1, y1) to (x2, y2) inside the widget; rectangle otherwise.
+    bool isLine = false;
+    QPoint a, b;
+    int width = 1;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(color, width));
+        if (isLine)
+            p.drawLine(a, b);
+        else
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+}  // namespace
+
+Shape::Shape(Form& owner, const QString& name)
+    : Control(owner, new OutlineWidget(owner.Client()), name) {
+    Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Widget()->raise();
+}
+void Shape::SetBorderColor(std::uint32_t vbColor) {
+    static_cast<OutlineWidget*>(Widget())->color = VbColor(vbColor);
+    Widget()->update();
+}
+
+Line::Line(Form& owner, const QString& name, float x1, float y1, float x2, float y2)
+    : Control(owner, new OutlineWidget(owner.Client()), name) {
+    auto* w = static_cast<OutlineWidget*>(Widget());
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w->isLine = true;
+    const float left = std::min(x1, x2), top = std::min(y1, y2);
+    Move(left, top, std::max(x1, x2) - left + owner.ToTwipsX(1),
+         std::max(y1, y2) - top + owner.ToTwipsY(1));
+    w->a = QPoint(owner.ToPixelsX(x1 - left), owner.ToPixelsY(y1 - top));
+    w->b = QPoint(owner.ToPixelsX(x2 - left), owner.ToPixelsY(y2 - top));
+}
+void Line::SetBorderColor(std::uint32_t vbColor) {
+    static_cast<OutlineWidget*>(Widget())->color = VbColor(vbColor);
+    Widget()->update();
+}
+void Line::SetBorderWidth(int pixels) {
+    static_cast<OutlineWidget*>(Widget())->width = pixels;
+    Widget()->update();
+}
+
+// ------------------------------------------------------------------ button
+
+CommandButton::CommandButton(Form& owner, const QString& name, const QString& caption)
+    : Control(owner, new QPushButton(caption, owner.Client()), name) {
+    Widget()->installEventFilter(new EventRouter(Widget(), owner, on, true));
+}
+void CommandButton::SetCaption(const QString& caption) {
+    static_cast<QPushButton*>(Widget())->setText(caption);
+}
+QString CommandButton::Caption() const { return static_cast<QPushButton*>(Widget())->text(); }
+
+// ------------------------------------------------------------------ timer
+
+Timer::Timer(Form& owner, const QString& name, int intervalMs, bool enabled)
+    : owner_(owner), name_(name), interval_(intervalMs), enabled_(enabled) {
+    timer_.setTimerType(intervalMs < 20 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Fire(); });
+    Sync();
+}
+Timer::~Timer() = default;
+
+void Timer::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    Sync();
+}
+void Timer::SetInterval(int ms) {
+    interval_ = ms;
+    Sync();
+}
+void Timer::Sync() {
+    // An interval of 0 disables the timer, as it classically does.
+    if (enabled_ && interval_ > 0 && !owner_.IsDead()) {
+        timer_.start(interval_);
+    } else {
+        timer_.stop();
+    }
+}
+void Timer::Fire() {
+    if (owner_.IsDead()) {
+        timer_.stop();
+        return;
+    }
+    if (!enabled_ || !on.Timer) return;
+    owner_.Forms().Dispatch(on.Timer);
+}
+
+}  // namespace zem

@@ -1,0 +1,172 @@
+// Controls of a form, placed in twips, delivering the classic events:
+// MouseMove (tracking on), MouseDown, MouseUp, Click, DblClick (a double
+// click is Click then DblClick), KeyPress with the character code, Change.
+// Setting a value from code notifies only when the value changes.
+#pragma once
+
+#include "platform/Runtime.h"
+
+#include <QPixmap>
+#include <QTimer>
+
+class QCheckBox;
+class QLineEdit;
+class QLabel;
+
+namespace zem {
+
+class Control {
+public:
+    Control(Form& owner, QWidget* widget, const QString& name);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const QString& Name() const { return name_; }
+    Form& Owner() const { return owner_; }
+    QWidget* Widget() const { return widget_; }
+
+    float Left() const { return left_; }
+    float Top() const { return top_; }
+    float Width() const { return width_; }
+    float Height() const { return height_; }
+    void SetLeft(float twips);
+    void SetTop(float twips);
+    void Move(float left, float top, float width, float height);
+    void Move(float left, float top);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    void SetToolTipText(const QString& text);
+    QString ToolTipText() const;
+    void SetBackColor(std::uint32_t vbColor);
+    void SetForeColor(std::uint32_t vbColor);
+    void SetFont(const QFont& font);
+    void Refresh();
+
+    Events on;
+
+    // Delivers an event through the form runtime (also used by tests that
+    // raise events without a mouse).
+    void Raise(const std::function<void()>& handler);
+
+protected:
+    void Place();
+    // Whether a press and release raise Click (check boxes raise it on a
+    // change of value instead).
+    bool clickOnRelease_ = true;
+
+private:
+    friend class EventRouter;
+    Form& owner_;
+    QWidget* widget_;
+    QString name_;
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    bool pressed_ = false;
+    bool dblPending_ = false;
+};
+
+// Value 0 unchecked, 1 checked, 2 grayed (code only); a click flips 0/1.
+class CheckBox : public Control {
+public:
+    CheckBox(Form& owner, const QString& name, const QString& caption = QString());
+    int Value() const { return value_; }
+    // Throws zem::Error for a value that is not 0, 1 or 2. Raises Click when
+    // the value changes.
+    void SetValue(int value);
+    void SetCaption(const QString& caption);
+    QString Caption() const;
+    // The user's click (also what a real mouse click does).
+    void UserClick();
+
+private:
+    QCheckBox* box_;
+    int value_ = 0;
+};
+
+class TextBox : public Control {
+public:
+    TextBox(Form& owner, const QString& name);
+    QString Text() const;
+    // Raises Change when the text changes.
+    void SetText(const QString& text);
+    QLineEdit* Edit() const { return edit_; }
+
+private:
+    QLineEdit* edit_;
+};
+
+class Label : public Control {
+public:
+    Label(Form& owner, const QString& name, const QString& caption = QString());
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+    void SetAlignment(Qt::Alignment alignment);
+    void SetWordWrap(bool wrap);
+
+private:
+    QLabel* label_;
+};
+
+// An image control: shows a picture at its top-left corner.
+class Image : public Control {
+public:
+    Image(Form& owner, const QString& name);
+    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const;
+    // Stretch: scale the picture to the control's size.
+    void SetStretch(bool stretch);
+};
+
+// A rectangle outline, transparent inside and to the mouse.
+class Shape : public Control {
+public:
+    Shape(Form& owner, const QString& name);
+    void SetBorderColor(std::uint32_t vbColor);
+};
+
+// A straight line from (X1, Y1) to (X2, Y2) in twips; not a mouse target.
+class Line : public Control {
+public:
+    Line(Form& owner, const QString& name, float x1, float y1, float x2, float y2);
+    void SetBorderColor(std::uint32_t vbColor);
+    void SetBorderWidth(int pixels);
+};
+
+class CommandButton : public Control {
+public:
+    CommandButton(Form& owner, const QString& name, const QString& caption);
+    void SetCaption(const QString& caption);
+    QString Caption() const;
+};
+
+// A timer ticking on the UI thread. Tests may call Fire() to tick at once.
+class Timer {
+public:
+    Timer(Form& owner, const QString& name, int intervalMs, bool enabled);
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    // Runs one tick now, as the timer would (only when enabled).
+    void Fire();
+
+    Events on;
+
+private:
+    void Sync();
+    Form& owner_;
+    QString name_;
+    QTimer timer_;
+    int interval_;
+    bool enabled_;
+};
+
+}  // namespace zem

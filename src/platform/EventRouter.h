@@ -1,0 +1,30 @@
+// Turns Qt input events of one widget into the classic event sequence and
+// runs the handlers through the form runtime.
+#pragma once
+
+#include "platform/Runtime.h"
+
+#include <QObject>
+
+namespace zem {
+
+class EventRouter : public QObject {
+public:
+    // clickOnRelease: a press and release inside the widget raise Click.
+    EventRouter(QWidget* widget, Form& owner, Events& events, bool clickOnRelease);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Fire(const std::function<void()>& handler);
+    QWidget* widget_;
+    Form& owner_;
+    Events& events_;
+    bool clickOnRelease_;
+    bool pressed_ = false;
+    bool afterDouble_ = false;
+};
+
+// Classic character code of a key event; -1 when the key has none.
+int KeyAsciiOf(const class QKeyEvent& event);
+
+}  // namespace zem

@@ -1,0 +1,158 @@
+// The platform operations the shell needs, behind small interfaces.
+// One Linux/X11 implementation of each lives in src/platform/linux; tests use
+// the recording fakes of tests/fakes. Nothing outside src/platform includes an
+// X11, xcb or GIO header.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace zem {
+
+// ---------------------------------------------------------------- registry
+// Win32 registry semantics over a typed hive.
+using HKEY = std::uintptr_t;
+constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr HKEY HKEY_USERS = 0x80000003u;
+
+constexpr std::uint32_t REG_NONE = 0;
+constexpr std::uint32_t REG_SZ = 1;
+constexpr std::uint32_t REG_EXPAND_SZ = 2;
+constexpr std::uint32_t REG_BINARY = 3;
+constexpr std::uint32_t REG_DWORD = 4;
+
+constexpr long ERROR_SUCCESS = 0;
+constexpr long ERROR_FILE_NOT_FOUND = 2;
+constexpr long ERROR_ACCESS_DENIED = 5;
+constexpr long ERROR_INVALID_HANDLE = 6;
+constexpr long ERROR_MORE_DATA = 234;
+
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // Opens an existing key; never creates one.
+    virtual long OpenKey(HKEY root, const QString& subkey, HKEY* result) = 0;
+    // Opens a key, creating it and its missing parents.
+    virtual long CreateKey(HKEY root, const QString& subkey, HKEY* result) = 0;
+    // With data == nullptr: reports type and size only. Otherwise copies up
+    // to *size bytes into data (ERROR_MORE_DATA when the buffer is short).
+    // A missing value reports ERROR_FILE_NOT_FOUND and type REG_NONE.
+    virtual long QueryValue(HKEY key, const QString& name, std::uint32_t* type,
+                            char* data, std::uint32_t* size) = 0;
+    virtual long SetValue(HKEY key, const QString& name, std::uint32_t type,
+                          const QByteArray& data) = 0;
+    virtual long CloseKey(HKEY key) = 0;
+};
+
+// ---------------------------------------------------------------- launcher
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // Starts a program from a command line; returns its process id.
+    // Throws zem::Error when nothing can be started. Style: 1 normal,
+    // 2 minimised, 3 maximised.
+    virtual std::int64_t RunCommandLine(const QString& commandLine, int style) = 0;
+    // The "Open" verb: > 32 on success, 2 no such file, 31 no application.
+    virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
+};
+
+// ---------------------------------------------------------------- screen
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual double Width() = 0;   // twips
+    virtual double Height() = 0;  // twips
+    virtual double TwipsPerPixelX() = 0;
+    virtual double TwipsPerPixelY() = 0;
+};
+
+// ---------------------------------------------------------------- clock text
+class ClockText {
+public:
+    virtual ~ClockText() = default;
+    // The current time of day (hours, minutes, seconds) in the user's format.
+    virtual QString TimeText() = 0;
+    // The current date in the user's short date format.
+    virtual QString DateText() = 0;
+};
+
+// ---------------------------------------------------------------- messages
+constexpr int vbNoIcon = 0;
+constexpr int vbCritical = 16;
+constexpr int vbExclamation = 48;
+constexpr int vbInformation = 64;
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Modal: returns when the user has closed the box. An empty title means
+    // the program's title, "Zembrel".
+    virtual void Show(const QString& text, int icon, const QString& title = QString()) = 0;
+};
+
+// ---------------------------------------------------------------- process end
+class ProcessEnd {
+public:
+    virtual ~ProcessEnd() = default;
+    // Ends the program at once: no unload handler of any form runs.
+    [[noreturn]] virtual void EndNow() = 0;
+};
+
+// ---------------------------------------------------------------- windows
+// How a top-level window of the shell meets the window manager.
+enum class WindowRole {
+    Hidden,     // never shown (the start-up window)
+    Dock,       // the bar: dock type, every desktop, skip taskbar and pager
+    Popup,      // menus: borderless, above others, not in the task list
+    Borderless, // a plain borderless window (the desktop window)
+    ToolWindow, // small title bar with a close box
+    Dialog,     // normal managed window with a title bar
+};
+
+// Other programs' windows and the shell's own window roles.
+class Windows {
+public:
+    virtual ~Windows() = default;
+    // Applies a role to a shell window once its native window exists.
+    virtual void ApplyRole(QWidget* window, WindowRole role) = 0;
+    // Gives the keyboard focus to a shell window (a dock gets none by itself),
+    // and later back to whatever had it before.
+    virtual void TakeFocus(QWidget* window) = 0;
+    virtual void ReturnFocus(QWidget* window) = 0;
+
+    // --- the window keeper's view of other programs' windows
+    // Foreground window, 0 when there is none.
+    virtual std::uintptr_t ForegroundWindow() = 0;
+    // Outer (frame) rectangle in root pixels; false when unknown.
+    virtual bool WindowRect(std::uintptr_t window, int* left, int* top, int* right,
+                            int* bottom) = 0;
+    virtual bool IsZoomed(std::uintptr_t window) = 0;
+    // Places another program's window (SetWindowPos semantics: insertAfter 0
+    // top, 1 bottom; flags SWP_NOSIZE 0x1, SWP_NOACTIVATE 0x10).
+    virtual void SetWindowPos(std::uintptr_t window, std::uintptr_t insertAfter, int x,
+                              int y, int cx, int cy, unsigned flags) = 0;
+    // The native handle of a shell window (0 when it has none yet).
+    virtual std::uintptr_t NativeHandle(QWidget* window) = 0;
+};
+
+// Everything the forms reach of the platform.
+struct Platform {
+    Registry* registry = nullptr;
+    Launcher* launcher = nullptr;
+    Screen* screen = nullptr;
+    ClockText* clock = nullptr;
+    MessageBoxes* messages = nullptr;
+    ProcessEnd* processEnd = nullptr;
+    Windows* windows = nullptr;
+};
+
+}  // namespace zem

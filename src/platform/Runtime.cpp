@@ -1,0 +1,404 @@
+#include "platform/Runtime.h"
+
+#include "platform/EventRouter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QTimer>
+
+#include <cmath>
+
+namespace zem {
+
+// ------------------------------------------------------------------ look
+
+QColor VbColor(std::uint32_t value) {
+    if (value & 0x80000000u) {
+        const QPalette pal = QApplication::palette();
+        switch (value & 0xFFu) {
+        case 0x05: return pal.color(QPalette::Base);        // window background
+        case 0x08: return pal.color(QPalette::Text);        // window text
+        case 0x0D: return pal.color(QPalette::Highlight);
+        case 0x0E: return pal.color(QPalette::HighlightedText);
+        case 0x0F: return pal.color(QPalette::Button);      // button face
+        case 0x12: return pal.color(QPalette::ButtonText);
+        default: return pal.color(QPalette::Window);
+        }
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void InstallFonts() {
+    // Nearest metric-compatible or look-alike faces that Debian ships.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Impact", {"DejaVu Sans Condensed", "Liberation Sans Narrow",
+                                          "DejaVu Sans"});
+}
+
+QFont VbFont(const QString& family, double points, bool bold) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    // The substitute of this heavy display face needs its heaviest weight.
+    if (family.compare("Impact", Qt::CaseInsensitive) == 0) font.setWeight(QFont::Black);
+    return font;
+}
+
+// ------------------------------------------------------------------ window
+
+namespace {
+
+// The top-level window of a form: draws the thin border of a fixed-single
+// form and turns the close box into an unload.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(Form& form) : form_(form) {}
+    bool drawBorder = false;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QWidget::paintEvent(e);
+        if (!drawBorder) return;
+        QPainter p(this);
+        p.setPen(Qt::black);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (form_.IsDead() || form_.IsUnloading()) return;
+        FormRegistry& forms = form_.Forms();
+        Form* f = &form_;
+        forms.Dispatch([&forms, f] { forms.UnloadForm(*f); });
+    }
+
+private:
+    Form& form_;
+};
+
+int BorderPixels(BorderStyle b) { return b == BorderStyle::FixedSingle ? 1 : 0; }
+
+}  // namespace
+
+Form::Form(FormRegistry& forms, const QString& name)
+    : forms_(forms), name_(name), window_(new FormWindow(*this)), client_(new QWidget(window_)) {
+    window_->setObjectName(name);
+    window_->setWindowRole(name);  // lets tools and tests find a form's window
+    window_->setWindowTitle(name);
+    window_->setAutoFillBackground(true);
+    client_->setAutoFillBackground(false);
+    client_->setMouseTracking(true);
+    window_->setMouseTracking(true);
+    client_->installEventFilter(new EventRouter(client_, *this, on, true));
+}
+
+Form::~Form() { delete window_; }
+
+Platform& Form::Sys() const { return forms_.Sys(); }
+
+int Form::ToPixelsX(float twips) const {
+    const double tpp = Sys().screen ? Sys().screen->TwipsPerPixelX() : 15.0;
+    return int(std::lround(double(twips) / tpp));
+}
+int Form::ToPixelsY(float twips) const {
+    const double tpp = Sys().screen ? Sys().screen->TwipsPerPixelY() : 15.0;
+    return int(std::lround(double(twips) / tpp));
+}
+float Form::ToTwipsX(int pixels) const {
+    return float(pixels * (Sys().screen ? Sys().screen->TwipsPerPixelX() : 15.0));
+}
+float Form::ToTwipsY(int pixels) const {
+    return float(pixels * (Sys().screen ? Sys().screen->TwipsPerPixelY() : 15.0));
+}
+
+float Form::Left() const {
+    const int px = window_->pos().x();
+    return px == leftPx_ ? leftTw_ : ToTwipsX(px);
+}
+float Form::Top() const {
+    const int px = window_->pos().y();
+    return px == topPx_ ? topTw_ : ToTwipsY(px);
+}
+float Form::Width() const { return ToTwipsX(window_->frameGeometry().width()); }
+float Form::Height() const { return ToTwipsY(window_->frameGeometry().height()); }
+float Form::ScaleWidth() const { return clientWTw_; }
+float Form::ScaleHeight() const { return clientHTw_; }
+
+void Form::SetLeft(float twips) {
+    leftTw_ = twips;
+    leftPx_ = ToPixelsX(twips);
+    PlaceWindow();
+}
+void Form::SetTop(float twips) {
+    topTw_ = twips;
+    topPx_ = ToPixelsY(twips);
+    PlaceWindow();
+}
+void Form::Move(float left, float top) {
+    leftTw_ = left;
+    leftPx_ = ToPixelsX(left);
+    topTw_ = top;
+    topPx_ = ToPixelsY(top);
+    PlaceWindow();
+}
+
+void Form::PlaceWindow() { window_->move(leftPx_, topPx_); }
+
+void Form::SetClientSize(float widthTwips, float heightTwips) {
+    clientWTw_ = widthTwips;
+    clientHTw_ = heightTwips;
+    const int b = BorderPixels(border_);
+    const int w = ToPixelsX(widthTwips), h = ToPixelsY(heightTwips);
+    client_->setGeometry(b, b, w, h);
+    if (border_ == BorderStyle::Sizable)
+        window_->resize(w + 2 * b, h + 2 * b);
+    else
+        window_->setFixedSize(w + 2 * b, h + 2 * b);
+}
+
+void Form::SetCaption(const QString& caption) { window_->setWindowTitle(caption); }
+QString Form::Caption() const { return window_->windowTitle(); }
+
+void Form::SetBackColor(std::uint32_t vbColor) {
+    QPalette pal = window_->palette();
+    pal.setColor(QPalette::Window, VbColor(vbColor));
+    window_->setPalette(pal);
+}
+void Form::SetForeColor(std::uint32_t vbColor) {
+    QPalette pal = window_->palette();
+    pal.setColor(QPalette::WindowText, VbColor(vbColor));
+    window_->setPalette(pal);
+}
+void Form::SetFont(const QFont& font) { window_->setFont(font); }
+void Form::SetIcon(const QIcon& icon) { window_->setWindowIcon(icon); }
+
+void Form::EnsureNative() {
+    if (roleApplied_) return;
+    roleApplied_ = true;
+    Qt::WindowFlags flags = Qt::Window;
+    switch (role_) {
+    case WindowRole::Hidden:
+    case WindowRole::Dock:
+    case WindowRole::Borderless:
+        flags |= Qt::FramelessWindowHint;
+        break;
+    case WindowRole::Popup:
+        // Menus: never managed, never in the task list, above other windows.
+        flags |= Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                 Qt::WindowStaysOnTopHint;
+        break;
+    case WindowRole::ToolWindow:
+        flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                Qt::WindowCloseButtonHint;
+        break;
+    case WindowRole::Dialog:
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint;
+        if (border_ == BorderStyle::Sizable) flags |= Qt::WindowMinMaxButtonsHint;
+        break;
+    }
+    window_->setWindowFlags(flags);
+    static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
+    window_->winId();  // the native window exists from here on
+    if (Sys().windows) Sys().windows->ApplyRole(window_, role_);
+    PlaceWindow();
+}
+
+void Form::Show() {
+    if (dead_ || role_ == WindowRole::Hidden) return;
+    EnsureNative();
+    window_->show();
+    if (role_ == WindowRole::Popup || role_ == WindowRole::Dock) window_->raise();
+}
+
+void Form::Hide() { window_->hide(); }
+bool Form::Visible() const { return window_->isVisible(); }
+void Form::Refresh() {
+    if (window_->isVisible()) window_->repaint();
+}
+
+// ------------------------------------------------------------------ registry
+
+HandlerScope::HandlerScope(FormRegistry& forms) : forms_(forms) { ++forms_.depth_; }
+HandlerScope::~HandlerScope() {
+    if (--forms_.depth_ == 0 && !forms_.graveyard_.empty()) forms_.ScheduleCollect();
+}
+
+FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {}
+
+FormRegistry::~FormRegistry() {
+    *alive_ = false;
+    // No handler runs: forms are simply destroyed.
+    auto forms = std::move(forms_);
+    forms.clear();
+    graveyard_.clear();
+}
+
+void FormRegistry::RunLoad(Form& form) {
+    Dispatch([&form] { form.Load(); });
+}
+
+void FormRegistry::UnloadForm(Form& form) {
+    if (form.unloading_ || form.dead_) return;
+    auto it = forms_.begin();
+    while (it != forms_.end() && it->second.get() != &form) ++it;
+    if (it == forms_.end()) return;
+    const std::type_index key = it->first;
+
+    form.unloading_ = true;
+    int cancel = 0;
+    Dispatch([&form, &cancel] { form.QueryUnload(cancel); });
+    if (cancel != 0) {
+        form.unloading_ = false;
+        return;
+    }
+    // Discard: hidden now, freed once no handler is running any more.
+    form.window_->hide();
+    form.dead_ = true;
+    auto found = forms_.find(key);
+    if (found != forms_.end() && found->second.get() == &form) {
+        graveyard_.push_back(std::move(found->second));
+        forms_.erase(found);
+    }
+    form.unloading_ = false;
+    Dispatch([&form] { form.Unloaded(); });
+}
+
+void FormRegistry::Dispatch(const std::function<void()>& handler) {
+    HandlerScope scope(*this);
+    try {
+        handler();
+    } catch (const Error& e) {
+        // An error no trap caught: the program keeps running; the user is
+        // told what failed.
+        if (platform_.messages) platform_.messages->Show(e.Description(), vbExclamation);
+    }
+}
+
+void FormRegistry::DoEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void FormRegistry::ScheduleCollect() {
+    if (collectQueued_ || !QCoreApplication::instance()) return;
+    collectQueued_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
+        if (alive.expired() || !*alive.lock()) return;
+        collectQueued_ = false;
+        CollectGarbage();
+    });
+}
+
+void FormRegistry::CollectGarbage() {
+    if (depth_ > 0) return;  // the scope schedules another collection on exit
+    auto dead = std::move(graveyard_);
+    graveyard_.clear();
+    dead.clear();
+}
+
+// ------------------------------------------------------------------ events
+
+EventRouter::EventRouter(QWidget* widget, Form& owner, Events& events, bool clickOnRelease)
+    : QObject(widget), widget_(widget), owner_(owner), events_(events),
+      clickOnRelease_(clickOnRelease) {}
+
+void EventRouter::Fire(const std::function<void()>& handler) {
+    if (owner_.IsDead()) return;
+    owner_.Forms().Dispatch(handler);
+}
+
+namespace {
+int ButtonCode(Qt::MouseButtons b) {
+    int code = 0;
+    if (b & Qt::LeftButton) code |= vbLeftButton;
+    if (b & Qt::RightButton) code |= vbRightButton;
+    if (b & Qt::MiddleButton) code |= vbMiddleButton;
+    return code;
+}
+int ShiftCode(Qt::KeyboardModifiers m) {
+    int code = 0;
+    if (m & Qt::ShiftModifier) code |= vbShiftMask;
+    if (m & Qt::ControlModifier) code |= vbCtrlMask;
+    if (m & Qt::AltModifier) code |= vbAltMask;
+    return code;
+}
+}  // namespace
+
+int KeyAsciiOf(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    default: break;
+    }
+    const QString text = event.text();
+    if (text.isEmpty()) return -1;
+    return text.at(0).unicode();
+}
+
+bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != widget_) return false;
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        if (!events_.MouseMove) return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int b = ButtonCode(me->buttons()), s = ShiftCode(me->modifiers());
+        const float x = owner_.ToTwipsX(int(me->position().x()));
+        const float y = owner_.ToTwipsY(int(me->position().y()));
+        Fire([this, b, s, x, y] { if (events_.MouseMove) events_.MouseMove(b, s, x, y); });
+        return false;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        pressed_ = true;
+        afterDouble_ = false;
+        const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
+        const float x = owner_.ToTwipsX(int(me->position().x()));
+        const float y = owner_.ToTwipsY(int(me->position().y()));
+        Fire([this, b, s, x, y] { if (events_.MouseDown) events_.MouseDown(b, s, x, y); });
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
+        const float x = owner_.ToTwipsX(int(me->position().x()));
+        const float y = owner_.ToTwipsY(int(me->position().y()));
+        const bool click = clickOnRelease_ && pressed_ && !afterDouble_ &&
+                           widget_->rect().contains(me->position().toPoint());
+        pressed_ = false;
+        afterDouble_ = false;
+        Fire([this, b, s, x, y, click] {
+            if (events_.MouseUp) events_.MouseUp(b, s, x, y);
+            if (click && events_.Click) events_.Click();
+        });
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        // The second press of a double click raises DblClick only; its
+        // release raises MouseUp without another Click.
+        pressed_ = true;
+        afterDouble_ = true;
+        Fire([this] { if (events_.DblClick) events_.DblClick(); });
+        return false;
+    }
+    case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        int code = KeyAsciiOf(*ke);
+        if (code < 0 || !events_.KeyPress) return false;
+        Fire([this, &code] { if (events_.KeyPress) events_.KeyPress(code); });
+        return code == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace zem

@@ -1,0 +1,129 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include "platform/Errors.h"
+#include "platform/linux/FileRegistry.h"
+#include "platform/linux/X11Windows.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLocale>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace zem {
+
+// ------------------------------------------------------------------ screen
+
+namespace {
+double Tpp(double dpi) {
+    if (dpi <= 0) return 15;
+    const double t = std::round(1440.0 / dpi);
+    return t < 1 ? 1 : t;
+}
+}  // namespace
+
+double QtScreen::Width() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() * TwipsPerPixelX() : 0;
+}
+double QtScreen::Height() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() * TwipsPerPixelY() : 0;
+}
+double QtScreen::TwipsPerPixelX() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? Tpp(s->logicalDotsPerInchX()) : 15;
+}
+double QtScreen::TwipsPerPixelY() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? Tpp(s->logicalDotsPerInchY()) : 15;
+}
+
+// ------------------------------------------------------------------ clock
+
+QString LocaleClockText::TimeFormat() {
+    QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+    // Hours, minutes and seconds only: drop the time zone and what joins it.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
+    f.replace(zone, QStringLiteral(" "));
+    return f.trimmed();
+}
+
+QString LocaleClockText::TimeText() {
+    return QLocale::system().toString(QTime::currentTime(), TimeFormat());
+}
+
+QString LocaleClockText::DateText() {
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+// ------------------------------------------------------------------ messages
+
+void QtMessageBoxes::Show(const QString& text, int icon, const QString& title) {
+    QMessageBox::Icon qi = QMessageBox::NoIcon;
+    if (icon == vbCritical) qi = QMessageBox::Critical;
+    if (icon == vbExclamation) qi = QMessageBox::Warning;
+    if (icon == vbInformation) qi = QMessageBox::Information;
+    QMessageBox box(qi, title.isEmpty() ? QStringLiteral("Zembrel") : title, text,
+                    QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+// ------------------------------------------------------------------ process end
+
+void ExitProcessEnd::EndNow() {
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+// ------------------------------------------------------------------ launcher
+
+namespace {
+// Stands in until the launcher is built: nothing can be started.
+class NoLauncher : public Launcher {
+public:
+    std::int64_t RunCommandLine(const QString& commandLine, int) override {
+        throw Error(errFileNotFound, "File not found: " + commandLine);
+    }
+    int OpenWithAssociation(std::uintptr_t, const QString&) override { return 31; }
+};
+}  // namespace
+
+// ------------------------------------------------------------------ wiring
+
+struct LinuxPlatform::Parts {
+    QtMessageBoxes messages;
+    FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
+                              // Told once the bar is up, not in the middle of a read.
+                              QTimer::singleShot(0, qApp, [this, problem] {
+                                  messages.Show(problem, vbExclamation, QString());
+                              });
+                          }};
+    NoLauncher launcher;
+    QtScreen screen;
+    LocaleClockText clock;
+    ExitProcessEnd processEnd;
+    X11Windows windows;
+};
+
+LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
+    platform_.registry = &parts_->registry;
+    platform_.launcher = &parts_->launcher;
+    platform_.screen = &parts_->screen;
+    platform_.clock = &parts_->clock;
+    platform_.messages = &parts_->messages;
+    platform_.processEnd = &parts_->processEnd;
+    platform_.windows = &parts_->windows;
+}
+
+LinuxPlatform::~LinuxPlatform() = default;
+
+}  // namespace zem

@@ -1,0 +1,51 @@
+// The real platform: the hive file, the X11 window system, the screen, the
+// user's locale, Qt message boxes, the launcher.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <memory>
+
+namespace zem {
+
+class LinuxPlatform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform();
+    Platform& Get() { return platform_; }
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    Platform platform_;
+};
+
+// Screen metrics from Qt's primary screen: twips per pixel is 1440 / dpi.
+class QtScreen : public Screen {
+public:
+    double Width() override;
+    double Height() override;
+    double TwipsPerPixelX() override;
+    double TwipsPerPixelY() override;
+};
+
+// Time and date as the user's locale writes them.
+class LocaleClockText : public ClockText {
+public:
+    QString TimeText() override;
+    QString DateText() override;
+    // The long time format without its time-zone part.
+    static QString TimeFormat();
+};
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void Show(const QString& text, int icon, const QString& title) override;
+};
+
+class ExitProcessEnd : public ProcessEnd {
+public:
+    [[noreturn]] void EndNow() override;
+};
+
+}  // namespace zem

@@ -1,0 +1,24 @@
+#include "startmenu/MainMenu.h"
+#include "startmenu/SettingMain.h"
+#include "startmenu/ShortcutMain.h"
+#include "taskbar/MainForm.h"
+#include "taskbar/MenuState.h"
+
+namespace zem {
+
+void CloseMenus(FormRegistry& forms) {
+    forms.Get<ShortcutMain>().Hide();
+    forms.Get<SettingMain>().Hide();
+    forms.Get<MainMenu>().Hide();
+    forms.Get<MainForm>().StartButCheck.SetValue(0);
+    forms.Get<MainMenu>().ShortCutShow.SetValue(0);
+    forms.Get<MainMenu>().SettingMainShow.SetValue(0);
+}
+
+void MainForm::OpenStartMenu() {}
+
+void MainForm::WireMenuControl() {
+    MMEasySwitch.on.Click = [this] { CloseMenus(Forms()); };
+}
+
+}  // namespace zem

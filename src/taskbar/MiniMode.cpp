@@ -1,0 +1,9 @@
+#include "taskbar/MainForm.h"
+
+namespace zem {
+
+void MainForm::CollapseToMini() {}
+
+void MainForm::WireMiniMode() {}
+
+}  // namespace zem

@@ -1,0 +1,152 @@
+// Recording fakes of every platform interface, and a shell wired to them.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Hive.h"
+#include "platform/Platform.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace zem::test {
+
+// The hive in memory, with a count of open handles and failures on demand.
+class FakeRegistry : public MemoryRegistry {
+public:
+    int opens = 0, creates = 0, closes = 0, sets = 0;
+    bool failCreate = false;
+    bool failSet = false;
+
+    long OpenKey(HKEY root, const QString& subkey, HKEY* result) override;
+    long CreateKey(HKEY root, const QString& subkey, HKEY* result) override;
+    long SetValue(HKEY key, const QString& name, std::uint32_t type,
+                  const QByteArray& data) override;
+    long CloseKey(HKEY key) override;
+
+    // Raw access for fixtures: HKEY_LOCAL_MACHINE\Software\Zembrel by default.
+    void Put(const QString& name, std::uint32_t type, const QByteArray& data,
+             const QString& key = "HKEY_LOCAL_MACHINE\\Software\\Zembrel");
+    void PutDword(const QString& name, std::uint32_t value);
+    void PutString(const QString& name, const QString& text);
+    const HiveValue* Find(const QString& name,
+                          const QString& key = "HKEY_LOCAL_MACHINE\\Software\\Zembrel") const;
+};
+
+struct LaunchCall {
+    QString commandLine;
+    int style;
+};
+
+class FakeLauncher : public Launcher {
+public:
+    std::vector<LaunchCall> runs;
+    std::vector<QString> opens;
+    // Command lines that fail; failAll makes every start fail.
+    QSet<QString> failing;
+    bool failAll = false;
+    int openResult = 42;
+
+    std::int64_t RunCommandLine(const QString& commandLine, int style) override;
+    int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+};
+
+class FakeScreen : public Screen {
+public:
+    double widthPx = 1024, heightPx = 768, tpp = 15;
+    double Width() override { return widthPx * tpp; }
+    double Height() override { return heightPx * tpp; }
+    double TwipsPerPixelX() override { return tpp; }
+    double TwipsPerPixelY() override { return tpp; }
+};
+
+class FakeClock : public ClockText {
+public:
+    QString time = "12:00:00";
+    QString date = "22/12/2026";
+    QString TimeText() override { return time; }
+    QString DateText() override { return date; }
+};
+
+struct MessageCall {
+    QString text;
+    int icon;
+    QString title;
+};
+
+class FakeMessages : public MessageBoxes {
+public:
+    std::vector<MessageCall> shown;
+    // Runs while the (modal) box is "open".
+    std::function<void(const MessageCall&)> whileOpen;
+    void Show(const QString& text, int icon, const QString& title) override;
+};
+
+// Ending the program unwinds the test instead.
+struct ProgramEnded {};
+
+class FakeProcessEnd : public ProcessEnd {
+public:
+    int ends = 0;
+    [[noreturn]] void EndNow() override {
+        ++ends;
+        throw ProgramEnded{};
+    }
+};
+
+struct PlaceCall {
+    std::uintptr_t window, insertAfter;
+    int x, y, cx, cy;
+    unsigned flags;
+};
+
+class FakeWindows : public Windows {
+public:
+    std::vector<std::pair<QWidget*, WindowRole>> roles;
+    int focusTaken = 0, focusReturned = 0;
+    std::uintptr_t foreground = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool rectKnown = true;
+    bool zoomed = false;
+    std::vector<PlaceCall> placements;
+
+    void ApplyRole(QWidget* window, WindowRole role) override { roles.emplace_back(window, role); }
+    void TakeFocus(QWidget*) override { ++focusTaken; }
+    void ReturnFocus(QWidget*) override { ++focusReturned; }
+    std::uintptr_t ForegroundWindow() override { return foreground; }
+    bool WindowRect(std::uintptr_t, int* l, int* t, int* r, int* b) override {
+        if (!rectKnown) return false;
+        *l = left, *t = top, *r = right, *b = bottom;
+        return true;
+    }
+    bool IsZoomed(std::uintptr_t) override { return zoomed; }
+    void SetWindowPos(std::uintptr_t w, std::uintptr_t after, int x, int y, int cx, int cy,
+                      unsigned flags) override {
+        placements.push_back({w, after, x, y, cx, cy, flags});
+    }
+    std::uintptr_t NativeHandle(QWidget* window) override {
+        return reinterpret_cast<std::uintptr_t>(window);
+    }
+};
+
+// The whole fake platform and a form registry over it.
+struct FakeShell {
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    FakeScreen screen;
+    FakeClock clock;
+    FakeMessages messages;
+    FakeProcessEnd processEnd;
+    FakeWindows windows;
+    Platform platform;
+    FormRegistry forms;
+
+    FakeShell();
+    ~FakeShell();
+    // Lets queued work (freeing unloaded forms) run.
+    void Settle();
+};
+
+}  // namespace zem::test

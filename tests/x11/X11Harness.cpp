@@ -1,0 +1,206 @@
+#include "x11/X11Harness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zem::x11 {
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+int Run(const QString& program, const QStringList& args, QString* out, int timeoutMs) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(timeoutMs)) return -1;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (out) *out = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// ------------------------------------------------------------------ xcb
+
+Xcb::Xcb() {
+    conn_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn_)) {
+        xcb_disconnect(conn_);
+        conn_ = nullptr;
+        return;
+    }
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+}
+
+Xcb::~Xcb() {
+    if (conn_) xcb_disconnect(conn_);
+}
+
+xcb_atom_t Xcb::Atom(const char* name) {
+    auto it = atoms_.find(name);
+    if (it != atoms_.end()) return it->second;
+    auto* r = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, uint16_t(strlen(name)), name),
+                                    nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    free(r);
+    atoms_[name] = a;
+    return a;
+}
+
+void Xcb::Walk(xcb_window_t w, const std::function<void(xcb_window_t)>& visit) {
+    visit(w);
+    auto* r = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr);
+    if (!r) return;
+    const int n = xcb_query_tree_children_length(r);
+    std::vector<xcb_window_t> kids(xcb_query_tree_children(r), xcb_query_tree_children(r) + n);
+    free(r);
+    for (xcb_window_t k : kids) Walk(k, visit);
+}
+
+std::vector<uint32_t> Xcb::Cardinals(xcb_window_t w, const char* property) {
+    std::vector<uint32_t> out;
+    auto* r = xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, w, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    if (!r) return out;
+    if (r->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+
+std::vector<xcb_window_t> Xcb::WindowsOfPid(pid_t pid) {
+    std::vector<xcb_window_t> out;
+    Walk(root_, [&](xcb_window_t w) {
+        const auto v = Cardinals(w, "_NET_WM_PID");
+        if (!v.empty() && pid_t(v[0]) == pid) out.push_back(w);
+    });
+    return out;
+}
+
+QString Xcb::StringProperty(xcb_window_t w, const char* property) {
+    auto* r = xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, w, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        nullptr);
+    if (!r) return QString();
+    QString s = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r)),
+                                  xcb_get_property_value_length(r));
+    free(r);
+    return s;
+}
+
+xcb_window_t Xcb::FormWindow(pid_t pid, const QString& form) {
+    for (xcb_window_t w : WindowsOfPid(pid))
+        if (StringProperty(w, "WM_WINDOW_ROLE") == form) return w;
+    return 0;
+}
+
+std::vector<QString> Xcb::AtomNames(xcb_window_t w, const char* property) {
+    std::vector<QString> out;
+    for (uint32_t a : Cardinals(w, property)) {
+        auto* r = xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr);
+        if (!r) continue;
+        out.push_back(QString::fromLatin1(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r)));
+        free(r);
+    }
+    return out;
+}
+
+QRect Xcb::RootGeometry(xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr);
+    if (!g) return QRect();
+    auto* t = xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, w, root_, 0, 0),
+                                              nullptr);
+    QRect r(t ? t->dst_x : g->x, t ? t->dst_y : g->y, g->width, g->height);
+    free(t);
+    free(g);
+    return r;
+}
+
+bool Xcb::Viewable(xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
+    const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return v;
+}
+
+bool Xcb::OverrideRedirect(xcb_window_t w) {
+    auto* a = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
+    const bool v = a && a->override_redirect;
+    free(a);
+    return v;
+}
+
+// ------------------------------------------------------------------ shell
+
+Shell::Shell() {
+    QDir().mkpath(ConfigHome());
+    QDir().mkpath(DataHome());
+}
+
+Shell::~Shell() { Stop(); }
+
+void Shell::WriteHive(const QByteArray& text) {
+    QDir().mkpath(ConfigHome() + "/zembrel");
+    QFile f(HivePath());
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+}
+
+bool Shell::Start(const std::map<QString, QString>& extraEnv) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        setenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()).constData(), 1);
+        setenv("XDG_DATA_HOME", QFile::encodeName(DataHome()).constData(), 1);
+        setenv("HOME", QFile::encodeName(Home()).constData(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        for (const auto& [k, v] : extraEnv)
+            setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
+        execl(ZEMBREL_BINARY, ZEMBREL_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid_ < 0) return false;
+    Xcb x;
+    return WaitFor([&] {
+        const xcb_window_t w = x.FormWindow(pid_, "MainForm");
+        return w && x.Viewable(w);
+    });
+}
+
+bool Shell::Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+void Shell::Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) != 0; }, 3000)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+}
+
+}  // namespace zem::x11

@@ -1,0 +1,77 @@
+// Helpers of the X11 suite: the built shell as a child process with its own
+// XDG folders, and a look at the X server through xcb.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zem::x11 {
+
+// Polls until done() or the time is up.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Runs a program (no shell) and returns its exit code; output into *out.
+int Run(const QString& program, const QStringList& args, QString* out = nullptr,
+        int timeoutMs = 10000);
+
+class Xcb {
+public:
+    Xcb();
+    ~Xcb();
+    bool Ok() const { return conn_ != nullptr; }
+    xcb_connection_t* Conn() const { return conn_; }
+    xcb_window_t Root() const { return root_; }
+    xcb_atom_t Atom(const char* name);
+
+    // Top-level client windows of a process (by _NET_WM_PID), any depth.
+    std::vector<xcb_window_t> WindowsOfPid(pid_t pid);
+    // The window of a shell form (its WM_WINDOW_ROLE is the form's name).
+    xcb_window_t FormWindow(pid_t pid, const QString& form);
+    QString StringProperty(xcb_window_t w, const char* property);
+    std::vector<QString> AtomNames(xcb_window_t w, const char* property);
+    std::vector<uint32_t> Cardinals(xcb_window_t w, const char* property);
+    // Geometry of the window itself (inside any frame), in root coordinates.
+    QRect RootGeometry(xcb_window_t w);
+    bool Viewable(xcb_window_t w);
+    bool OverrideRedirect(xcb_window_t w);
+
+private:
+    void Walk(xcb_window_t w, const std::function<void(xcb_window_t)>& visit);
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::map<std::string, xcb_atom_t> atoms_;
+};
+
+// The shell, started from the build with a fresh config and data folder.
+class Shell {
+public:
+    Shell();
+    ~Shell();
+    QString ConfigHome() const { return home_.path() + "/config"; }
+    QString DataHome() const { return home_.path() + "/data"; }
+    QString Home() const { return home_.path(); }
+    QString HivePath() const { return ConfigHome() + "/zembrel/registry.reg"; }
+    // Writes a hive file before the start.
+    void WriteHive(const QByteArray& text);
+    // Starts the shell and waits for its bar to be mapped.
+    bool Start(const std::map<QString, QString>& extraEnv = {});
+    void Stop();
+    pid_t Pid() const { return pid_; }
+    bool Running();
+
+private:
+    QTemporaryDir home_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace zem::x11

@@ -1,0 +1,10 @@
+// The X11 suite: needs $DISPLAY with a window manager (scripts/test starts
+// Xvfb and openbox for it).
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
