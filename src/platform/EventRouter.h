@@ -1,5 +1,7 @@
 // Turns Qt input events of one widget into the classic event sequence and
-// runs the handlers through the form runtime.
+// runs the handlers through the form runtime: a click is MouseDown, MouseUp,
+// Click; a double click is Click then DblClick (Qt also delivers the second
+// press, so MouseDown and MouseUp stay paired), with no second Click.
 #pragma once
 
 #include "platform/Runtime.h"

@@ -1,0 +1,278 @@
+// The form runtime: life of forms, notifications, event order, timers,
+// error traps and twips.
+#include "fakes/FakePlatform.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zem::test {
+namespace {
+
+int g_created = 0;
+
+class Probe : public Form {
+public:
+    explicit Probe(FormRegistry& forms) : Form(forms, "Probe") {
+        ++g_created;
+        SetClientSize(3000, 1500);
+        Box.Move(0, 0, 600, 300);
+        Text.Move(0, 300, 1500, 300);
+        Caption.Move(0, 600, 1500, 300);
+        Picture.Move(1500, 0, 480, 480);
+    }
+    int loads = 0, unloads = 0;
+    std::function<void(int&)> onUnload;
+    CheckBox Box{*this, "Box"};
+    TextBox Text{*this, "Text"};
+    Label Caption{*this, "Caption"};
+    Image Picture{*this, "Picture"};
+    Timer Tick{*this, "Tick", 1000, false};
+
+protected:
+    void Load() override { ++loads; }
+    void QueryUnload(int& cancel) override {
+        ++unloads;
+        if (onUnload) onUnload(cancel);
+    }
+};
+
+class Other : public Form {
+public:
+    explicit Other(FormRegistry& forms) : Form(forms, "Other") {}
+};
+
+class Runtime : public ::testing::Test {
+protected:
+    void SetUp() override { g_created = 0; }
+    FakeShell shell;
+};
+
+TEST_F(Runtime, AReferenceCreatesAndLoadsOnceAlsoWhenHidden) {
+    EXPECT_FALSE(shell.forms.IsLoaded<Probe>());
+    Probe& p = shell.forms.Get<Probe>();
+    EXPECT_TRUE(shell.forms.IsLoaded<Probe>());
+    EXPECT_EQ(p.loads, 1);
+    EXPECT_FALSE(p.Visible());
+    EXPECT_EQ(&shell.forms.Get<Probe>(), &p);
+    EXPECT_EQ(p.loads, 1);
+    EXPECT_EQ(g_created, 1);
+    EXPECT_FALSE(shell.forms.IsLoaded<Other>());
+}
+
+TEST_F(Runtime, UnloadRunsTheHandlerOnceAndNestedUnloadsDoNothing) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.onUnload = [&](int&) { shell.forms.Unload<Probe>(); };  // unload while unloading
+    shell.forms.Unload<Probe>();
+    EXPECT_EQ(p.unloads, 1);
+    EXPECT_FALSE(shell.forms.IsLoaded<Probe>());
+    shell.forms.Unload<Probe>();  // not loaded: nothing
+    EXPECT_EQ(p.unloads, 1);
+    shell.Settle();
+    EXPECT_EQ(shell.forms.PendingGarbage(), 0u);
+}
+
+TEST_F(Runtime, CancelledUnloadKeepsTheForm) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.onUnload = [](int& cancel) { cancel = 1; };
+    shell.forms.Unload<Probe>();
+    EXPECT_TRUE(shell.forms.IsLoaded<Probe>());
+    EXPECT_FALSE(p.IsUnloading());
+}
+
+TEST_F(Runtime, AFormUnloadedInItsOwnHandlerStaysValidUntilTheHandlerReturns) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.Box.SetValue(1);
+    QString seen;
+    p.Caption.on.Click = [&] {
+        shell.forms.Unload<Probe>();
+        shell.forms.DoEvents();  // queued work runs, but nothing is freed yet
+        p.Text.SetText("still here");
+        seen = p.Text.Text();
+    };
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton);
+    EXPECT_EQ(seen, "still here");
+    EXPECT_FALSE(shell.forms.IsLoaded<Probe>());
+    shell.Settle();
+    EXPECT_EQ(shell.forms.PendingGarbage(), 0u);
+
+    // A later reference makes a fresh instance with its initial state.
+    Probe& again = shell.forms.Get<Probe>();
+    EXPECT_EQ(g_created, 2);
+    EXPECT_EQ(again.loads, 1);
+    EXPECT_EQ(again.Box.Value(), 0);
+    EXPECT_EQ(again.Text.Text(), "");
+}
+
+TEST_F(Runtime, ANestedLoadMayUnloadTheFormBeingLoaded) {
+    // Like the start-up window: its own load goes on after it was unloaded.
+    struct Self : Form {
+        explicit Self(FormRegistry& f) : Form(f, "Self") {}
+        TextBox Name{*this, "Name"};
+        QString after;
+        void Load() override {
+            Forms().Unload<Self>();
+            Name.SetText("Position");
+            after = Name.Text();
+            Forms().Unload<Self>();
+        }
+    };
+    Self& s = shell.forms.Get<Self>();
+    EXPECT_EQ(s.after, "Position");
+    EXPECT_FALSE(shell.forms.IsLoaded<Self>());
+    shell.Settle();
+}
+
+TEST_F(Runtime, CheckBoxNotifiesOnlyOnChange) {
+    Probe& p = shell.forms.Get<Probe>();
+    std::vector<int> clicks;
+    p.Box.on.Click = [&] { clicks.push_back(p.Box.Value()); };
+    p.Box.SetValue(0);  // unchanged
+    p.Box.SetValue(2);
+    p.Box.SetValue(2);
+    p.Box.SetValue(1);
+    EXPECT_EQ(clicks, (std::vector<int>{2, 1}));
+    EXPECT_THROW(p.Box.SetValue(3), Error);
+    EXPECT_THROW(p.Box.SetValue(-1), Error);
+    EXPECT_EQ(p.Box.Value(), 1);
+
+    // A real click flips 1 -> 0 -> 1 and raises Click each time; 2 goes to 0.
+    p.Show();
+    const QPoint indicator(6, 10);
+    QTest::mouseClick(p.Box.Widget(), Qt::LeftButton, {}, indicator);
+    QTest::mouseClick(p.Box.Widget(), Qt::LeftButton, {}, indicator);
+    p.Box.SetValue(2);
+    QTest::mouseClick(p.Box.Widget(), Qt::LeftButton, {}, indicator);
+    EXPECT_EQ(clicks, (std::vector<int>{2, 1, 0, 1, 2, 0}));
+}
+
+TEST_F(Runtime, TextNotifiesOnlyOnChange) {
+    Probe& p = shell.forms.Get<Probe>();
+    int changes = 0;
+    p.Text.on.Change = [&] { ++changes; };
+    p.Text.SetText("");
+    p.Text.SetText("abc");
+    p.Text.SetText("abc");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Runtime, MouseEventsComeInTheClassicOrderOnEveryKindOfControl) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.Show();
+    std::vector<std::string> log;
+    auto record = [&log](Events& ev, const std::string& who) {
+        ev.MouseMove = [&log, who](int, int, float, float) { log.push_back(who + ".Move"); };
+        ev.MouseDown = [&log, who](int b, int, float, float) {
+            log.push_back(who + ".Down" + std::to_string(b));
+        };
+        ev.MouseUp = [&log, who](int b, int, float, float) {
+            log.push_back(who + ".Up" + std::to_string(b));
+        };
+        ev.Click = [&log, who] { log.push_back(who + ".Click"); };
+        ev.DblClick = [&log, who] { log.push_back(who + ".DblClick"); };
+    };
+    record(p.Caption.on, "label");
+    record(p.Picture.on, "image");
+    record(p.on, "form");
+
+    for (QWidget* w : {p.Caption.Widget(), p.Picture.Widget()}) {
+        log.clear();
+        const std::string who = w == p.Caption.Widget() ? "label" : "image";
+        QTest::mouseMove(w, QPoint(5, 5));
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(log, (std::vector<std::string>{who + ".Move", who + ".Down1", who + ".Up1",
+                                                 who + ".Click"}));
+        log.clear();
+        // What a real double click delivers: press, release, press with a
+        // double-click event, release.
+        QTest::mouseClick(w, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mousePress(w, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(w, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(w, Qt::RightButton, {}, QPoint(5, 5));
+        EXPECT_EQ(log, (std::vector<std::string>{who + ".Down2", who + ".Up2", who + ".Click",
+                                                 who + ".Down2", who + ".DblClick",
+                                                 who + ".Up2"}));
+    }
+    // A control's events never reach the form under it; the form's own do.
+    log.clear();
+    QTest::mouseClick(p.Client(), Qt::LeftButton, {}, QPoint(150, 90));
+    EXPECT_EQ(log, (std::vector<std::string>{"form.Down1", "form.Up1", "form.Click"}));
+}
+
+TEST_F(Runtime, KeyPressGivesTheCharacterCodeAndMaySwallowTheKey) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.Show();
+    std::vector<int> codes;
+    p.Text.on.KeyPress = [&](int& code) {
+        codes.push_back(code);
+        if (code == 'x') code = 0;
+    };
+    p.Text.Edit()->setFocus();
+    QTest::keyClicks(p.Text.Edit(), "axb");
+    QTest::keyClick(p.Text.Edit(), Qt::Key_Return);
+    QTest::keyClick(p.Text.Edit(), Qt::Key_Backspace);
+    EXPECT_EQ(codes, (std::vector<int>{'a', 'x', 'b', 13, 8}));
+    EXPECT_EQ(p.Text.Text(), "a");  // x swallowed, b removed by backspace
+}
+
+TEST_F(Runtime, TimersTickOnlyWhenEnabled) {
+    Probe& p = shell.forms.Get<Probe>();
+    int ticks = 0;
+    p.Tick.on.Timer = [&] { ++ticks; };
+    p.Tick.Fire();
+    EXPECT_EQ(ticks, 0);
+    p.Tick.SetEnabled(true);
+    p.Tick.Fire();
+    p.Tick.Fire();
+    EXPECT_EQ(ticks, 2);
+    p.Tick.SetInterval(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 4; }, 2000));
+    p.Tick.SetEnabled(false);
+    const int stopped = ticks;
+    QTest::qWait(30);
+    EXPECT_EQ(ticks, stopped);
+}
+
+TEST_F(Runtime, ErrorTraps) {
+    std::vector<int> ran;
+    auto fail = [] { throw Error(errFileNotFound, "File not found"); };
+    EXPECT_FALSE(ResumeNext(fail));
+    EXPECT_TRUE(ResumeNext([&] { ran.push_back(1); }));
+    int handled = 0;
+    OnErrorGoTo(
+        [&] {
+            ran.push_back(2);
+            fail();
+            ran.push_back(3);
+        },
+        [&](const Error& e) { handled = e.Number(); });
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(handled, errFileNotFound);
+
+    // An error no trap catches is reported and the program goes on.
+    Probe& p = shell.forms.Get<Probe>();
+    p.Caption.on.Click = fail;
+    p.Show();
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton);
+    ASSERT_EQ(shell.messages.shown.size(), 1u);
+    EXPECT_EQ(shell.messages.shown[0].text, "File not found");
+    EXPECT_EQ(shell.forms.HandlerDepth(), 0);
+}
+
+TEST_F(Runtime, TwipsReadBackWhatWasWritten) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.SetTop(3001);
+    p.SetLeft(7);
+    EXPECT_FLOAT_EQ(p.Top(), 3001);
+    EXPECT_FLOAT_EQ(p.Left(), 7);
+    EXPECT_EQ(p.Window()->pos(), QPoint(0, 200));
+    p.Caption.Move(1015, 20, 855, 375);
+    EXPECT_FLOAT_EQ(p.Caption.Left(), 1015);
+    EXPECT_EQ(p.Caption.Widget()->geometry(), QRect(68, 1, 57, 25));
+    // A window moved by other means reads its real place.
+    p.Window()->move(0, 400);
+    EXPECT_FLOAT_EQ(p.Top(), 6000);
+}
+
+}  // namespace
+}  // namespace zem::test
