@@ -213,7 +213,9 @@ void Form::Show() {
     if (dead_ || role_ == WindowRole::Hidden) return;
     EnsureNative();
     window_->show();
-    if (role_ == WindowRole::Popup || role_ == WindowRole::Dock) window_->raise();
+    if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window_->raise();
 }
 
 void Form::Hide() { window_->hide(); }

@@ -2,7 +2,9 @@
 // hive it writes on a first start.
 #include "x11/X11Harness.h"
 
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace zem::x11 {
@@ -60,6 +62,79 @@ TEST(TaskbarX11, StoredPositionPlacesTheBar) {
         const QByteArray text = hive.readAll();
         // The text stays as it was: nothing is written over it.
         EXPECT_TRUE(text.contains(c.hive)) << text.constData();
+    }
+}
+
+}  // namespace
+}  // namespace zem::x11
+
+namespace zem::x11 {
+namespace {
+
+// Windows of the shell titled "Zembrel" other than the bar: its message boxes.
+int MessageBoxes(Xcb& x, pid_t pid) {
+    int n = 0;
+    for (xcb_window_t w : x.WindowsOfPid(pid))
+        if (x.Viewable(w) && x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty() &&
+            x.StringProperty(w, "_NET_WM_NAME") == "Zembrel")
+            ++n;
+    return n;
+}
+
+TEST(TaskbarX11, AnUnusableHiveStillBringsTheBarUpAndIsReportedOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(Shell&)> prepare;
+        std::function<void(Shell&)> check;
+    } cases[] = {
+        {"garbage",
+         [](Shell& s) { s.WriteHive(QByteArray("\x01\x02garbage\xff", 11)); },
+         [](Shell& s) {
+             const QStringList aside = QDir(s.ConfigHome() + "/zembrel")
+                                           .entryList({"registry.reg.unreadable-*"});
+             ASSERT_EQ(aside.size(), 1);
+             QFile kept(s.ConfigHome() + "/zembrel/" + aside[0]);
+             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+             EXPECT_EQ(kept.readAll(), QByteArray("\x01\x02garbage\xff", 11));
+         }},
+        {"directory",
+         [](Shell& s) { QDir().mkpath(s.HivePath() + "/inner"); },
+         [](Shell& s) {
+             const QStringList aside = QDir(s.ConfigHome() + "/zembrel")
+                                           .entryList({"registry.reg.unreadable-*"});
+             ASSERT_EQ(aside.size(), 1);
+             EXPECT_TRUE(QDir(s.ConfigHome() + "/zembrel/" + aside[0] + "/inner").exists());
+         }},
+        {"read-only folder",
+         [](Shell& s) {
+             s.WriteHive("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+                         "\"DesktopPath\"=\"/home/me/Desktop\"\n");
+             QFile::setPermissions(s.Home(), QFile::Permissions(0x7755));
+             for (const QString& d : {s.ConfigHome(), s.DataHome()})
+                 QFile::setPermissions(d, QFile::Permissions(0x7755));
+             QFile::setPermissions(s.ConfigHome() + "/zembrel", QFile::Permissions(0x5555));
+             QFile::setPermissions(s.HivePath(), QFile::Permissions(0x4444));
+             s.asNobody = true;
+         },
+         [](Shell& s) {
+             QFile hive(s.HivePath());
+             ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
+             EXPECT_EQ(hive.readAll(), QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+                                                  "\"DesktopPath\"=\"/home/me/Desktop\"\n"));
+         }},
+    };
+    for (const Case& c : cases) {
+        Shell shell;
+        c.prepare(shell);
+        ASSERT_TRUE(shell.Start()) << c.what;
+        Xcb x;
+        EXPECT_TRUE(WaitFor([&] { return MessageBoxes(x, shell.Pid()) == 1; }, 5000)) << c.what;
+        QThread::msleep(300);
+        EXPECT_EQ(MessageBoxes(x, shell.Pid()), 1) << c.what;
+        EXPECT_TRUE(shell.Running()) << c.what;
+        shell.Stop();
+        c.check(shell);
+        QFile::setPermissions(shell.ConfigHome() + "/zembrel", QFile::Permissions(0x7700));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <pwd.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
@@ -175,6 +176,10 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         unsetenv("QT_QPA_PLATFORM");
         for (const auto& [k, v] : extraEnv)
             setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
+        if (asNobody && geteuid() == 0) {
+            const passwd* pw = getpwnam("nobody");
+            if (!pw || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(126);
+        }
         execl(ZEMBREL_BINARY, ZEMBREL_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -63,6 +63,8 @@ public:
     QString HivePath() const { return ConfigHome() + "/zembrel/registry.reg"; }
     // Writes a hive file before the start.
     void WriteHive(const QByteArray& text);
+    // Run the shell as the unprivileged user nobody (file modes bind it).
+    bool asNobody = false;
     // Starts the shell and waits for its bar to be mapped.
     bool Start(const std::map<QString, QString>& extraEnv = {});
     void Stop();
