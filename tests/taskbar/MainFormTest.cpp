@@ -2,6 +2,7 @@
 // as a command box.
 #include "core/STARTUP.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/Input.h"
 #include "startmenu/MainMenu.h"
 #include "taskbar/MainForm.h"
 
@@ -20,7 +21,7 @@ protected:
         bar = &shell.forms.Get<MainForm>();
     }
     void TearDown() override { shell.Settle(); }
-    void MoveOver(Control& c) { QTest::mouseMove(c.Widget(), QPoint(3, 3)); }
+    void MoveOver(Control& c) { Hover(c.Widget()); }
     FakeShell shell;
     MainForm* bar = nullptr;
 };
@@ -78,7 +79,6 @@ TEST_F(Bar, TheHintBoxNamesWhatIsUnderTheMouse) {
         {&bar->AlwaysTopSwitch, 1, "Always on top ON"},
     };
     for (const Case& c : cases) {
-        QTest::mouseMove(bar->Client(), QPoint(1200, 10));  // away, so the next move is one
         bar->FileName.SetText("something");
         if (c.value >= 0) {
             auto* box = static_cast<CheckBox*>(c.c);
@@ -91,7 +91,7 @@ TEST_F(Bar, TheHintBoxNamesWhatIsUnderTheMouse) {
     // From an icon to the empty part of the bar.
     MoveOver(bar->QuickLnch2);
     EXPECT_EQ(bar->FileName.Text(), "NOTEPAD.EXE");
-    QTest::mouseMove(bar->Client(), QPoint(1200, 10));
+    Hover(bar->Client(), QPoint(1200, 10));
     EXPECT_EQ(bar->FileName.Text(), "");
 }
 
