@@ -43,6 +43,17 @@ QString Escape(const QString& s) {
     return out;
 }
 
+// Escapes bytes as they are (a QString round trip would drop a leading BOM).
+QByteArray EscapeBytes(const QByteArray& s) {
+    QByteArray out;
+    out.reserve(s.size() + 2);
+    for (char c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 bool IsValidUtf8(const QByteArray& bytes) {
     QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString s = dec(bytes);
@@ -127,7 +138,8 @@ const HiveKey* Hive::Find(const QString& path) const {
 }
 
 HiveKey& Hive::Create(const QString& path) {
-    const QStringList parts = NormalizePath(path).split('\\', Qt::SkipEmptyParts);
+    QStringList parts = NormalizePath(path).split('\\', Qt::SkipEmptyParts);
+    if (!parts.isEmpty()) parts[0] = parts[0].toUpper();  // roots have one spelling
     QString prefix;
     HiveKey* key = nullptr;
     for (const QString& part : parts) {
@@ -157,20 +169,16 @@ const HiveValue* Hive::Value(const QString& path, const QString& name) const {
 
 QByteArray Hive::Serialize() const {
     QByteArray out = "REGEDIT4\n";
-    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
-        const HiveKey& key = it->second;
-        // A key without values is written only when no subkey implies it.
-        const QString prefix = it->first + '\\';
-        auto sub = keys_.lower_bound(prefix);
-        if (key.values.empty() && sub != keys_.end() && sub->first.startsWith(prefix)) continue;
+    // Every key is written, parents too, so each keeps its own spelling.
+    for (const auto& [lower, key] : keys_) {
+        (void)lower;
         out += "\n[" + key.path.toUtf8() + "]\n";
         for (const auto& [lname, v] : key.values) {
             (void)lname;
             QByteArray line = v.name.isEmpty() ? QByteArray("@=")
                                                 : "\"" + Escape(v.name).toUtf8() + "\"=";
             if (v.type == REG_SZ && PlainString(v.data)) {
-                line += "\"" + Escape(QString::fromUtf8(v.data.left(v.data.size() - 1))).toUtf8() +
-                        "\"";
+                line += "\"" + EscapeBytes(v.data.left(v.data.size() - 1)) + "\"";
             } else if (v.type == REG_DWORD && v.data.size() == 4) {
                 std::uint32_t d;
                 std::memcpy(&d, v.data.constData(), 4);  // little-endian hosts only

@@ -47,7 +47,9 @@ TEST(Regedit4, RoundTripsEveryKindOfValue) {
     h.Set(kKey, "Exp", REG_EXPAND_SZ, QByteArray("%HOME%") + '\0');
     h.Set(kKey, "Empty", REG_BINARY, QByteArray());
     h.Set(kKey, "Odd", REG_DWORD, QByteArray("\x01", 1));
-    h.Create("HKEY_CURRENT_USER\\Empty\\Key");
+    h.Set(kKey, "Bom", REG_SZ, QByteArray("\xEF\xBB\xBFx") + '\0');  // found by the fuzzer
+    h.Create("hkey_current_user\\Empty\\Key");
+    h.Create("HKEY_CURRENT_USER\\EMPTY\\Other");
     const QByteArray text = h.Serialize();
     QString error;
     const auto back = Hive::Parse(text, &error);
