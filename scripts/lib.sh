@@ -10,7 +10,7 @@ PACKAGES=(
   libglib2.0-dev libglib2.0-bin libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils
-  fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
+  fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   adwaita-icon-theme hicolor-icon-theme shared-mime-info desktop-file-utils
   xdg-utils procps
 )

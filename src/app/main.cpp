@@ -6,7 +6,16 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // The shell speaks X11; in a Wayland session it runs through XWayland,
+    // where it sees and moves only the programs that run there too.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        std::fprintf(stderr, "zembrel: Wayland session: running through XWayland; native Wayland "
+                             "windows cannot be kept clear of the bar.\n");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zembrel");
     QApplication::setApplicationDisplayName("Zembrel");

@@ -37,7 +37,7 @@ void InstallFonts() {
     // Nearest metric-compatible or look-alike faces that Debian ships.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
     QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
-    QFont::insertSubstitutions("Impact", {"DejaVu Sans Condensed", "Liberation Sans Narrow",
+    QFont::insertSubstitutions("Impact", {"Liberation Sans Narrow", "DejaVu Sans Condensed",
                                           "DejaVu Sans"});
 }
 
@@ -45,8 +45,8 @@ QFont VbFont(const QString& family, double points, bool bold) {
     QFont font(family);
     font.setPointSizeF(points);
     font.setBold(bold);
-    // The substitute of this heavy display face needs its heaviest weight.
-    if (family.compare("Impact", Qt::CaseInsensitive) == 0) font.setWeight(QFont::Black);
+    // This heavy condensed display face is stood in for by a bold narrow one.
+    if (family.compare("Impact", Qt::CaseInsensitive) == 0) font.setBold(true);
     return font;
 }
 
