@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
@@ -48,8 +49,8 @@ double QtScreen::TwipsPerPixelY() {
 
 // ------------------------------------------------------------------ clock
 
-QString LocaleClockText::TimeFormat() {
-    QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+QString LocaleClockText::TimeFormat(const QLocale& locale) {
+    QString f = locale.timeFormat(QLocale::LongFormat);
     // Hours, minutes and seconds only: drop the time zone and what joins it.
     static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
     f.replace(zone, QStringLiteral(" "));
@@ -57,7 +58,8 @@ QString LocaleClockText::TimeFormat() {
 }
 
 QString LocaleClockText::TimeText() {
-    return QLocale::system().toString(QTime::currentTime(), TimeFormat());
+    const QLocale locale = QLocale::system();
+    return locale.toString(QTime::currentTime(), TimeFormat(locale));
 }
 
 QString LocaleClockText::DateText() {
@@ -84,19 +86,6 @@ void ExitProcessEnd::EndNow() {
     ::_exit(0);
 }
 
-// ------------------------------------------------------------------ launcher
-
-namespace {
-// Stands in until the launcher is built: nothing can be started.
-class NoLauncher : public Launcher {
-public:
-    std::int64_t RunCommandLine(const QString& commandLine, int) override {
-        throw Error(errFileNotFound, "File not found: " + commandLine);
-    }
-    int OpenWithAssociation(std::uintptr_t, const QString&) override { return 31; }
-};
-}  // namespace
-
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
@@ -107,7 +96,12 @@ struct LinuxPlatform::Parts {
                                   messages.Show(problem, vbExclamation, QString());
                               });
                           }};
-    NoLauncher launcher;
+    // Creates the drive map and drive_c on a first start.
+    LinuxLauncher launcher{&registry, [this] {
+                               LinuxLauncher::Options o;
+                               o.hivePath = registry.Path();
+                               return o;
+                           }()};
     QtScreen screen;
     LocaleClockText clock;
     ExitProcessEnd processEnd;

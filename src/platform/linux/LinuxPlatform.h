@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 
+#include <QLocale>
 #include <memory>
 
 namespace zem {
@@ -34,8 +35,8 @@ class LocaleClockText : public ClockText {
 public:
     QString TimeText() override;
     QString DateText() override;
-    // The long time format without its time-zone part.
-    static QString TimeFormat();
+    // The locale's long time format without its time-zone part.
+    static QString TimeFormat(const QLocale& locale);
 };
 
 class QtMessageBoxes : public MessageBoxes {

@@ -1,0 +1,60 @@
+// Small pieces of the real platform that need no display.
+#include "fakes/FakePlatform.h"
+#include "platform/linux/LinuxPlatform.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zem::test {
+namespace {
+
+TEST(LocaleClock, TimeFormatKeepsHoursMinutesSecondsWithoutTheZone) {
+    struct Case {
+        const char* locale;
+        const char* format;
+    } cases[] = {{"en_US", "h:mm:ss AP"}, {"de_DE", "HH:mm:ss"}, {"C", "HH:mm:ss"},
+                 {"ja_JP", "H時mm分ss秒"}};
+    for (const Case& c : cases) {
+        const QString f = LocaleClockText::TimeFormat(QLocale(c.locale));
+        EXPECT_EQ(f, c.format) << c.locale << " gave " << f.toStdString();
+        EXPECT_FALSE(f.contains('t')) << c.locale;
+    }
+}
+
+QString g_marker;
+
+struct Noisy : Form {
+    explicit Noisy(FormRegistry& f) : Form(f, "Noisy") {}
+    void QueryUnload(int&) override {
+        QFile f(g_marker + "/unloaded");
+        f.open(QIODevice::WriteOnly);
+    }
+};
+
+TEST(ProcessEnd, EndsAtOnceWithoutUnloadHandlers) {
+    QTemporaryDir dir;
+    g_marker = dir.path();
+    const pid_t child = fork();
+    if (child == 0) {
+        FakeShell shell;
+        shell.forms.Get<Noisy>();
+        ExitProcessEnd end;
+        end.EndNow();
+        QFile after(g_marker + "/after");  // never reached
+        after.open(QIODevice::WriteOnly);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(QFile::exists(g_marker + "/unloaded"));
+    EXPECT_FALSE(QFile::exists(g_marker + "/after"));
+}
+
+}  // namespace
+}  // namespace zem::test
