@@ -145,6 +145,9 @@ Label::Label(Form& owner, const QString& name, const QString& caption)
     label_->setText(caption);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A label's own default fore colour (button text), not the form's: the
+    // form's ForeColor would otherwise be inherited through the palette.
+    SetForeColor(0x80000012);
     label_->installEventFilter(new EventRouter(label_, owner, on, true));
 }
 QString Label::Caption() const { return label_->text(); }

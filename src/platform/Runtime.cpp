@@ -373,7 +373,9 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
         const float x = owner_.ToTwipsX(int(me->position().x()));
         const float y = owner_.ToTwipsY(int(me->position().y()));
+        // Only the left button clicks; every button has its MouseDown and MouseUp.
         const bool click = clickOnRelease_ && pressed_ && !afterDouble_ &&
+                           me->button() == Qt::LeftButton &&
                            widget_->rect().contains(me->position().toPoint());
         pressed_ = false;
         afterDouble_ = false;
@@ -388,7 +390,8 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         // release raises MouseUp without another Click.
         pressed_ = true;
         afterDouble_ = true;
-        Fire([this] { if (events_.DblClick) events_.DblClick(); });
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            Fire([this] { if (events_.DblClick) events_.DblClick(); });
         return false;
     }
     case QEvent::KeyPress: {

@@ -1,5 +1,9 @@
-// MainMenu: the start menu panel. Only its two hidden flags exist so far;
-// the items and their behaviour come with the start menu's own work.
+// MainMenu: the start menu panel. Six item pictures stacked in a column, a
+// band with the product name down the left side, a frame of ten lines, and
+// the two hidden open flags of the submenus. Resting on Programs or Settings
+// opens that submenu beside the panel; resting on any other item or on the
+// band closes them. Opening, closing and the item order belong to the
+// taskbar's menu control (MenuControl.cpp).
 #pragma once
 
 #include "platform/Controls.h"
@@ -10,9 +14,40 @@ class MainMenu : public Form {
 public:
     explicit MainMenu(FormRegistry& forms);
 
-    // Hidden flags: a submenu is shown.
-    CheckBox ShortCutShow{*this, "ShortCutShow"};
-    CheckBox SettingMainShow{*this, "SettingMainShow"};
+    // Declared in stacking order, back to front: the pictures, the band in
+    // front of their left edge, the lines in front of both.
+    Image MenuShut{*this, "MenuShut"};
+    Image MenuRun{*this, "MenuRun"};
+    Image MenuHelp{*this, "MenuHelp"};
+    Image MenuSet{*this, "MenuSet"};
+    Image MenuFind{*this, "MenuFind"};
+    Image MenuProg{*this, "MenuProg"};
+    Label AboutLabel{*this, "AboutLabel"};
+
+    // The frame from (0, 0) to (2880, 3600), the band's edge and the five
+    // separators between the items.
+    Line Line1{*this, "Line1", 0, 0, 2880, 0};
+    Line Line2{*this, "Line2", 0, 3600, 2880, 3600};
+    Line Line3{*this, "Line3", 0, 0, 0, 3600};
+    Line Line4{*this, "Line4", 2880, 0, 2880, 3600};
+    Line Line5{*this, "Line5", 360, 0, 360, 3600};
+    Line Line6{*this, "Line6", 360, 600, 2880, 600};
+    Line Line7{*this, "Line7", 360, 1200, 2880, 1200};
+    Line Line8{*this, "Line8", 360, 1800, 2880, 1800};
+    Line Line9{*this, "Line9", 360, 2400, 2880, 2400};
+    Line Line10{*this, "Line10", 360, 3000, 2880, 3000};
+
+    // Hidden flags: the programs submenu and the settings submenu are shown.
+    CheckBox ShortCutShow{*this, "ShortCutShow", "Check1"};
+    CheckBox SettingMainShow{*this, "SettingMainShow", "Check1"};
+
+protected:
+    void Load() override;
+
+private:
+    void CloseSubmenus();
+    void OpenProgramsSubmenu();
+    void OpenSettingsSubmenu();
 };
 
 }  // namespace zem

@@ -8,7 +8,13 @@ namespace zem {
 
 class SettingMain : public Form {
 public:
-    explicit SettingMain(FormRegistry& forms) : Form(forms, "SettingMain") {}
+    explicit SettingMain(FormRegistry& forms) : Form(forms, "SettingMain") {
+        // A submenu beside the start menu: borderless, above other windows,
+        // not in the task list.
+        SetBorderStyle(BorderStyle::None);
+        SetRole(WindowRole::Popup);
+        SetClientSize(2175, 735);
+    }
 };
 
 }  // namespace zem

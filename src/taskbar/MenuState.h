@@ -11,4 +11,8 @@ class FormRegistry;
 // (creating them hidden on first use), then clears the three flags.
 void CloseMenus(FormRegistry& forms);
 
+// The desktop window's half of the hover rule: when MMEasySwitch holds 2,
+// close the menus; the switch stays at 2.
+void HoverCloseMenus(FormRegistry& forms);
+
 }  // namespace zem

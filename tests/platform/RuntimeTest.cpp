@@ -185,12 +185,20 @@ TEST_F(Runtime, MouseEventsComeInTheClassicOrderOnEveryKindOfControl) {
         log.clear();
         // What a real double click delivers: press, release, press with a
         // double-click event, release.
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(log, (std::vector<std::string>{who + ".Down1", who + ".Up1", who + ".Click",
+                                                 who + ".Down1", who + ".DblClick",
+                                                 who + ".Up1"}));
+        // Other buttons press and release but never click.
+        log.clear();
         QTest::mouseClick(w, Qt::RightButton, {}, QPoint(5, 5));
         QTest::mousePress(w, Qt::RightButton, {}, QPoint(5, 5));
         QTest::mouseDClick(w, Qt::RightButton, {}, QPoint(5, 5));
         QTest::mouseRelease(w, Qt::RightButton, {}, QPoint(5, 5));
-        EXPECT_EQ(log, (std::vector<std::string>{who + ".Down2", who + ".Up2", who + ".Click",
-                                                 who + ".Down2", who + ".DblClick",
+        EXPECT_EQ(log, (std::vector<std::string>{who + ".Down2", who + ".Up2", who + ".Down2",
                                                  who + ".Up2"}));
     }
     // A control's events never reach the form under it; the form's own do.
