@@ -1,0 +1,360 @@
+#include "platform/linux/LaunchResolver.h"
+
+#include "platform/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zem {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
+bool HasSeparator(const QString& s) { return s.contains('/') || s.contains('\\'); }
+
+// Backslashes and slashes as one backslash each, for comparing Windows names.
+QString NormalWindowsName(const QString& s) {
+    QString out;
+    for (QChar c : s) {
+        if (c == '/') c = '\\';
+        if (c == '\\' && out.endsWith('\\')) continue;
+        out += c;
+    }
+    return out;
+}
+
+QString FileNamePart(const QString& s) {
+    const qsizetype i = std::max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
+    return i < 0 ? s : s.mid(i + 1);
+}
+
+Error NotFound(const QString& what) {
+    return Error(errFileNotFound, QStringLiteral("File not found: ") + what);
+}
+
+// ----------------------------------------------------------- Windows tools
+
+enum Tool { Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff };
+
+struct ToolName {
+    const char* name;
+    bool wholeLine;  // the entire command line, not just its program
+    Tool tool;
+};
+
+// Every Windows tool the shell starts by name, and what it becomes here.
+constexpr ToolName kWindowsTools[] = {
+    {"C:\\PROGRAM FILES\\INTERNET EXPLORER\\IEXPLORE.EXE", false, Browser},
+    {"IEXPLORE.EXE", false, Browser},
+    {"NOTEPAD.EXE", false, PlainText},
+    {"EXPLORER.EXE", false, FileManager},
+    {"WINFILE.EXE", false, FileManager},
+    {"DOSPRMPT.PIF", false, Terminal},
+    {"SNDVOL32.EXE", false, Mixer},
+    {"REGEDIT.EXE", false, HiveEditor},
+    {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl", true, DateTime},
+    {"RUNDLL32.EXE USER.EXE,exitwindows", true, PowerOff},
+};
+
+// Programs tried in order for the tools without a freedesktop default.
+struct Candidate {
+    const char* program;
+    const char* args;  // blank-separated, may be empty
+};
+constexpr Candidate kTerminals[] = {{"x-terminal-emulator", ""}, {"xterm", ""}};
+constexpr Candidate kMixers[] = {
+    {"pavucontrol", ""}, {"pavucontrol-qt", ""}, {"mate-volume-control", ""},
+    {"xfce4-mixer", ""}, {"qasmixer", ""}};
+constexpr Candidate kDateTime[] = {
+    {"gnome-control-center", "datetime"}, {"time-admin", ""}, {"kcmshell5", "clock"}};
+
+bool WordsEqual(const std::vector<CommandWord>& words, const QString& line) {
+    const auto other = SplitCommandLine(line);
+    if (!other || qsizetype(words.size()) != other->size()) return false;
+    for (qsizetype i = 0; i < other->size(); ++i)
+        if (words[i].text.compare(other->at(i), Qt::CaseInsensitive) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- splitting
+
+std::optional<std::vector<CommandWord>> SplitCommandWords(const QString& line) {
+    std::vector<CommandWord> words;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (true) {
+        while (i < n && IsBlank(line[i])) ++i;
+        if (i >= n) break;
+        CommandWord w;
+        w.begin = i;
+        const bool program = words.empty();
+        bool inQuotes = false;
+        while (i < n) {
+            const QChar c = line[i];
+            if (c == QChar(0)) return std::nullopt;
+            if (!inQuotes && IsBlank(c)) break;
+            if (c == '\\' && !program) {
+                qsizetype k = i;
+                while (k < n && line[k] == '\\') ++k;
+                const qsizetype count = k - i;
+                if (k < n && line[k] == '"') {
+                    w.text += QString(count / 2, '\\');
+                    if (count % 2) {
+                        w.text += '"';
+                        i = k + 1;
+                    } else {
+                        i = k;  // the quote groups
+                    }
+                } else {
+                    w.text += QString(count, '\\');
+                    i = k;
+                }
+                continue;
+            }
+            if (c == '"') {
+                inQuotes = !inQuotes;
+                w.quoted = true;
+                ++i;
+                continue;
+            }
+            w.text += c;
+            ++i;
+        }
+        if (inQuotes) return std::nullopt;
+        w.end = i;
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+std::optional<QStringList> SplitCommandLine(const QString& line) {
+    const auto words = SplitCommandWords(line);
+    if (!words) return std::nullopt;
+    QStringList out;
+    for (const CommandWord& w : *words) out << w.text;
+    return out;
+}
+
+bool IsExecutableFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::access(p.constData(), X_OK) == 0;
+}
+
+// ----------------------------------------------------------- resolution
+
+QString LaunchResolver::TranslateArgument(const QString& arg) const {
+    if (!env_.drives || !LooksLikeDrivePath(arg)) return arg;
+    const auto native = env_.drives->ToNative(arg);
+    if (!native) return arg;
+    const QString canonical = QFileInfo(*native).canonicalFilePath();
+    return canonical.isEmpty() ? *native : canonical;
+}
+
+std::optional<QString> LaunchResolver::OnPath(const QString& name) const {
+    if (name.isEmpty() || HasSeparator(name)) return std::nullopt;
+    for (const QString& dir : env_.path.split(':', Qt::SkipEmptyParts)) {
+        if (!dir.startsWith('/')) continue;  // never the current folder by accident
+        const QString candidate = QDir::cleanPath(dir + '/' + name);
+        if (IsExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LaunchResolver::FindProgram(const QString& word, bool* viaWindows) const {
+    bool via = false;
+    std::optional<QString> found;
+    if (word.isEmpty()) {
+    } else if (word.startsWith('/')) {
+        const QString p = QDir::cleanPath(word);
+        if (IsExecutableFile(p)) found = p;
+    } else if (LooksLikeDrivePath(word)) {
+        via = true;
+        if (env_.drives)
+            if (auto p = env_.drives->ToNative(word); p && IsExecutableFile(*p)) found = *p;
+    } else if (HasSeparator(word)) {
+        via = word.contains('\\');
+        QString rel = word;
+        rel.replace('\\', '/');
+        const QString p = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+        if (IsExecutableFile(p)) found = p;
+    } else if ((found = OnPath(word))) {
+    } else if (env_.drives) {
+        via = true;
+        for (const char* dir : {"C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\WINDOWS\\COMMAND\\"}) {
+            const auto p = env_.drives->ToNative(QLatin1String(dir) + word);
+            if (p && IsExecutableFile(*p)) {
+                found = *p;
+                break;
+            }
+        }
+    }
+    if (viaWindows) *viaWindows = via;
+    return found;
+}
+
+std::optional<QString> LaunchResolver::AppPathsValue(const QString& name) const {
+    // A key name cannot hold a backslash; such a name has no key.
+    if (!env_.registry || name.isEmpty() || name.contains('\\')) return std::nullopt;
+    Registry& reg = *env_.registry;
+    HKEY key = 0;
+    if (reg.OpenKey(HKEY_LOCAL_MACHINE, kAppPathsKey + '\\' + name, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<QString> out;
+    std::uint32_t type = REG_NONE, size = 0;
+    if (reg.QueryValue(key, QString(), &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+        QByteArray data(qsizetype(size), '\0');
+        if (reg.QueryValue(key, QString(), &type, data.data(), &size) == ERROR_SUCCESS) {
+            const qsizetype nul = data.indexOf('\0');
+            const QString text = QString::fromUtf8(nul < 0 ? data : data.left(nul)).trimmed();
+            if (!text.isEmpty()) out = text;
+        }
+    }
+    reg.CloseKey(key);
+    return out;
+}
+
+std::optional<LaunchPlan> LaunchResolver::FromAppPaths(const QString& value,
+                                                       const QStringList& rest) const {
+    LaunchPlan plan;
+    plan.kind = LaunchPlan::Kind::Program;
+    QStringList translated;
+    for (const QString& a : rest) translated << TranslateArgument(a);
+    // The value as one program (it may hold blanks), or quoted as a whole.
+    QString whole = value;
+    if (whole.size() >= 2 && whole.startsWith('"') && whole.endsWith('"') && whole.count('"') == 2)
+        whole = whole.mid(1, whole.size() - 2);
+    if (auto p = FindProgram(whole)) {
+        plan.program = *p;
+        plan.args = translated;
+        return plan;
+    }
+    const auto words = SplitCommandLine(value);
+    if (!words || words->isEmpty()) return std::nullopt;
+    const auto p = FindProgram(words->front());
+    if (!p) return std::nullopt;
+    plan.program = *p;
+    plan.args = words->mid(1) + translated;
+    return plan;
+}
+
+std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& rest) const {
+    QStringList translated;
+    for (const QString& a : rest) translated << TranslateArgument(a);
+    auto defaultApp = [&](const QString& type, const QStringList& args) -> std::optional<LaunchPlan> {
+        const QString id = env_.defaultApp ? env_.defaultApp(type) : QString();
+        if (id.isEmpty()) return std::nullopt;
+        LaunchPlan plan;
+        plan.kind = LaunchPlan::Kind::DefaultApp;
+        plan.contentType = type;
+        plan.appId = id;
+        plan.args = args;
+        return plan;
+    };
+    auto firstOnPath = [&](const auto& candidates, const QStringList& extra) -> std::optional<LaunchPlan> {
+        for (const Candidate& c : candidates) {
+            if (auto p = OnPath(QLatin1String(c.program))) {
+                LaunchPlan plan;
+                plan.program = *p;
+                plan.args = QString::fromLatin1(c.args).split(' ', Qt::SkipEmptyParts) + extra;
+                return plan;
+            }
+        }
+        return std::nullopt;
+    };
+    switch (Tool(tool)) {
+    case Browser:
+        if (auto plan = defaultApp("x-scheme-handler/http", translated)) return plan;
+        return firstOnPath(std::initializer_list<Candidate>{{"x-www-browser", ""}}, translated);
+    case PlainText: return defaultApp("text/plain", translated);
+    case FileManager: return defaultApp("inode/directory", translated);
+    case Terminal: return firstOnPath(kTerminals, translated);
+    case Mixer: return firstOnPath(kMixers, translated);
+    case DateTime: return firstOnPath(kDateTime, translated);
+    case HiveEditor:
+        if (env_.hivePath.isEmpty()) return std::nullopt;
+        return defaultApp("text/plain", QStringList{env_.hivePath});
+    case PowerOff: {
+        LaunchPlan plan;
+        plan.kind = LaunchPlan::Kind::PowerOff;
+        return plan;
+    }
+    }
+    return std::nullopt;
+}
+
+LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
+    qsizetype a = 0, b = commandLine.size();
+    while (a < b && IsBlank(commandLine[a])) ++a;
+    while (b > a && IsBlank(commandLine[b - 1])) --b;
+    const QString line = commandLine.mid(a, b - a);
+    if (line.isEmpty()) throw Error(errFileNotFound, QStringLiteral("File not found"));
+    const auto split = SplitCommandWords(line);
+    if (!split || split->empty() || split->front().text.isEmpty()) throw NotFound(line.left(260));
+    const std::vector<CommandWord>& words = *split;
+    auto wordsFrom = [&](size_t index) {
+        QStringList out;
+        for (size_t i = index; i < words.size(); ++i) out << words[i].text;
+        return out;
+    };
+
+    // The program: the first word, or for an unquoted path with blanks each
+    // longer run of words, shortest first.
+    struct ProgramChoice {
+        QString name;
+        size_t rest;
+    };
+    std::vector<ProgramChoice> choices{{words[0].text, 1}};
+    if (!words[0].quoted && HasSeparator(words[0].text)) {
+        for (size_t k = 1; k < words.size() && !words[k].quoted; ++k)
+            choices.push_back({line.mid(words[0].begin, words[k].end - words[0].begin), k + 1});
+    }
+
+    // App Paths first: the whole command line, then its program.
+    if (auto v = AppPathsValue(wordsFrom(0).join(' '))) {
+        if (auto plan = FromAppPaths(*v, {})) return *plan;
+        throw NotFound(*v);
+    }
+    for (const ProgramChoice& c : choices) {
+        const QString key = HasSeparator(c.name) ? FileNamePart(c.name) : c.name;
+        if (auto v = AppPathsValue(key)) {
+            if (auto plan = FromAppPaths(*v, wordsFrom(c.rest))) return *plan;
+            throw NotFound(*v);
+        }
+    }
+    // Then the Windows tools: whole command lines, then programs.
+    for (const ToolName& t : kWindowsTools) {
+        if (!t.wholeLine || !WordsEqual(words, QLatin1String(t.name))) continue;
+        if (auto plan = FromTool(t.tool, {})) return *plan;
+        throw NotFound(line);
+    }
+    for (const ProgramChoice& c : choices) {
+        const QStringList rest = wordsFrom(c.rest);
+        const QString normal = NormalWindowsName(c.name);
+        for (const ToolName& t : kWindowsTools) {
+            if (t.wholeLine || normal.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
+                continue;
+            if (auto plan = FromTool(t.tool, rest)) return *plan;
+            throw NotFound(c.name);
+        }
+        bool viaWindows = false;
+        if (auto p = FindProgram(c.name, &viaWindows)) {
+            LaunchPlan plan;
+            plan.program = *p;
+            for (const QString& arg : rest) plan.args << (viaWindows ? TranslateArgument(arg) : arg);
+            return plan;
+        }
+    }
+    throw NotFound(words[0].text.left(260));
+}
+
+}  // namespace zem

@@ -1,0 +1,271 @@
+// GIO first: its headers must not meet Qt's keywords (QT_NO_KEYWORDS is set).
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include "platform/linux/LinuxLauncher.h"
+
+#include "platform/Errors.h"
+#include "platform/linux/Spawn.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zem {
+
+namespace {
+
+// ShellExecute's results.
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kBadFormat = 11;
+constexpr int kNoAssociation = 31;
+constexpr int kOpened = 42;  // any value above 32 means success
+
+QString FromGError(GError* err) {
+    QString s = err ? QString::fromUtf8(err->message) : QString();
+    g_clear_error(&err);
+    return s;
+}
+
+// Runs in the started program between fork and exec: async-signal-safe only.
+struct ChildSetup {
+    QByteArray dir;  // empty: keep the inherited working folder
+};
+
+void SetUpChild(gpointer data) {
+    const auto* setup = static_cast<const ChildSetup*>(data);
+    ::setsid();
+    if (!setup->dir.isEmpty() && ::chdir(setup->dir.constData()) != 0) {
+        // The launch still goes on, in the inherited folder.
+    }
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull > 0) {
+        ::dup2(devNull, 0);
+        ::close(devNull);
+    }
+}
+
+void OnPid(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
+
+struct AppLaunch {
+    bool ok = false;
+    pid_t pid = 0;  // 0 when the application was started without a process of ours (D-Bus)
+    int spawnError = -1;  // GSpawnError code, -1 when not a spawn error
+    QString message;
+};
+
+// Launches a desktop entry with files or URIs. workDir: the started
+// program's working folder unless the entry names its own (Path=); empty
+// for the inherited one. GIO double-forks, so the program is never a zombie
+// of ours, and closes every descriptor but 0 to 2.
+AppLaunch LaunchApp(GDesktopAppInfo* info, const QStringList& items, const QString& workDir) {
+    AppLaunch out;
+    GList* uris = nullptr;
+    for (const QString& item : items) {
+        GFile* f = g_file_new_for_commandline_arg(QFile::encodeName(item).constData());
+        uris = g_list_append(uris, g_file_get_uri(f));
+        g_object_unref(f);
+    }
+    ChildSetup setup;
+    gchar* ownPath = g_desktop_app_info_get_string(info, "Path");
+    if (!ownPath || !*ownPath) setup.dir = QFile::encodeName(workDir);
+    g_free(ownPath);
+    GError* err = nullptr;
+    out.ok = g_desktop_app_info_launch_uris_as_manager(info, uris, nullptr, G_SPAWN_SEARCH_PATH,
+                                                       SetUpChild, &setup, OnPid, &out.pid,
+                                                       &err);
+    if (!out.ok && err && err->domain == G_SPAWN_ERROR) out.spawnError = err->code;
+    out.message = FromGError(err);
+    g_list_free_full(uris, g_free);
+    return out;
+}
+
+QString ExecutableFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
+}
+
+// logind: power off when the user may (it may ask for authentication).
+void LogindPowerOff() {
+    GError* err = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &err);
+    if (!bus) throw Error(errFileNotFound, "Cannot power off: " + FromGError(err));
+    const char* kName = "org.freedesktop.login1";
+    const char* kPath = "/org/freedesktop/login1";
+    const char* kIface = "org.freedesktop.login1.Manager";
+    GVariant* can = g_dbus_connection_call_sync(bus, kName, kPath, kIface, "CanPowerOff", nullptr,
+                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                3000, nullptr, &err);
+    QString answer;
+    if (can) {
+        const gchar* s = nullptr;
+        g_variant_get(can, "(&s)", &s);
+        answer = QString::fromUtf8(s);
+        g_variant_unref(can);
+    }
+    if (answer != "yes" && answer != "challenge") {
+        g_object_unref(bus);
+        const QString why = err ? FromGError(err) : "not allowed (" + answer + ")";
+        throw Error(errFileNotFound, "Cannot power off: " + why);
+    }
+    g_dbus_connection_call(bus, kName, kPath, kIface, "PowerOff", g_variant_new("(b)", TRUE),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    // The caller may end the program right after this: the request must be out.
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+}
+
+}  // namespace
+
+QString LinuxLauncher::GioDefaultApp(const QString& contentType) {
+    GAppInfo* app = g_app_info_get_default_for_type(contentType.toUtf8().constData(), FALSE);
+    if (!app) return QString();
+    const char* id = g_app_info_get_id(app);
+    const QString out = id ? QString::fromUtf8(id) : QString();
+    g_object_unref(app);
+    return out;
+}
+
+std::vector<MenuEntry> LinuxLauncher::InstalledApplications() {
+    std::vector<MenuEntry> out;
+    GList* all = g_app_info_get_all();
+    for (GList* l = all; l; l = l->next) {
+        auto* app = static_cast<GAppInfo*>(l->data);
+        if (!G_IS_DESKTOP_APP_INFO(app) || !g_app_info_should_show(app)) continue;
+        const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app));
+        if (!file) continue;
+        MenuEntry e;
+        e.name = QString::fromUtf8(g_app_info_get_name(app));
+        e.desktopFile = QFile::decodeName(file);
+        const char* cats = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(app));
+        if (cats) e.categories = QString::fromUtf8(cats).split(';', Qt::SkipEmptyParts);
+        out.push_back(std::move(e));
+    }
+    g_list_free_full(all, g_object_unref);
+    return out;
+}
+
+LinuxLauncher::LinuxLauncher(Registry* registry, Options options)
+    : options_(std::move(options)),
+      drives_(options_.driveBase.isEmpty()
+                  ? DriveMap::EnsureDefaults()
+                  : DriveMap::EnsureDefaults(options_.driveBase, options_.desktopDir,
+                                             options_.trashFiles)),
+      resolver_(LaunchEnvironment{
+          registry, &drives_,
+          options_.path.isEmpty() ? QString::fromLocal8Bit(qgetenv("PATH")) : options_.path,
+          options_.hivePath,
+          options_.defaultApp ? options_.defaultApp : &LinuxLauncher::GioDefaultApp}),
+      styler_(options_.styleWatchMs) {
+    if (!options_.powerOff) options_.powerOff = &LogindPowerOff;
+    if (options_.openFolder.isEmpty()) options_.openFolder = ExecutableFolder();
+    if (options_.refreshStartMenu) {
+        const QString base = options_.driveBase.isEmpty() ? DriveMap::DefaultBase() : options_.driveBase;
+        RefreshProgramsFolder(base + "/drive_c/WINDOWS/Start Menu/Programs", InstalledApplications());
+    }
+}
+
+std::int64_t LinuxLauncher::RunCommandLine(const QString& commandLine, int style) {
+    const LaunchPlan plan = resolver_.Resolve(commandLine);
+    pid_t pid = 0;
+    switch (plan.kind) {
+    case LaunchPlan::Kind::Program: {
+        const SpawnResult r = SpawnDetached(plan.program, plan.args);
+        if (r.pid <= 0)
+            throw Error(errFileNotFound,
+                        "Cannot start " + plan.program + ": " + QString::fromLocal8Bit(std::strerror(r.error)));
+        pid = r.pid;
+        break;
+    }
+    case LaunchPlan::Kind::DefaultApp: {
+        GDesktopAppInfo* info = g_desktop_app_info_new(plan.appId.toUtf8().constData());
+        if (!info) throw Error(errFileNotFound, "File not found: " + plan.appId);
+        const AppLaunch r = LaunchApp(info, plan.args, QString());
+        g_object_unref(info);
+        if (!r.ok) throw Error(errFileNotFound, "Cannot start " + plan.appId + ": " + r.message);
+        pid = r.pid;
+        break;
+    }
+    case LaunchPlan::Kind::PowerOff:
+        options_.powerOff();
+        return 0;
+    }
+    styler_.Watch(pid, style);
+    return pid;
+}
+
+int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
+    if (file.isEmpty()) return kFileNotFound;
+    std::optional<QString> native;
+    if (file.startsWith('/') || LooksLikeDrivePath(file)) {
+        native = drives_.ToNative(file);
+    } else {
+        QString rel = file;
+        rel.replace('\\', '/');
+        native = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+    }
+    if (!native) return kPathNotFound;
+    const QByteArray path = QFile::encodeName(*native);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == EACCES) return kAccessDenied;
+        return QFileInfo(QFileInfo(*native).absolutePath()).isDir() ? kFileNotFound : kPathNotFound;
+    }
+    const QString workDir = options_.openFolder;
+
+    // A desktop entry launches its application.
+    if (S_ISREG(st.st_mode) && native->endsWith(".desktop", Qt::CaseInsensitive)) {
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.constData());
+        if (!info) return kNoAssociation;
+        const AppLaunch r = LaunchApp(info, {}, workDir);
+        g_object_unref(info);
+        return r.ok ? kOpened : kBadFormat;
+    }
+    // An executable file runs; one the system cannot execute (a text file
+    // with the executable bit) opens as a document instead.
+    if (S_ISREG(st.st_mode) && ::access(path.constData(), X_OK) == 0) {
+        const SpawnResult r = SpawnDetached(*native, {}, workDir);
+        if (r.pid > 0) return kOpened;
+        if (r.error == EACCES || r.error == EPERM) return kAccessDenied;
+        if (r.error != ENOEXEC) return kBadFormat;
+    }
+    // Any other file: the default application for its content type.
+    GFile* gfile = g_file_new_for_path(path.constData());
+    GFileInfo* fi = g_file_query_info(gfile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                      G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    g_object_unref(gfile);
+    if (!fi) return kAccessDenied;
+    const char* type = g_file_info_get_content_type(fi);
+    GAppInfo* app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
+    g_object_unref(fi);
+    if (!app) return kNoAssociation;
+    int result = kOpened;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        const AppLaunch r = LaunchApp(G_DESKTOP_APP_INFO(app), {*native}, workDir);
+        if (!r.ok)
+            result = r.spawnError == G_SPAWN_ERROR_NOENT ? kNoAssociation
+                     : (r.spawnError == G_SPAWN_ERROR_ACCES || r.spawnError == G_SPAWN_ERROR_PERM)
+                         ? kAccessDenied
+                         : kBadFormat;
+    } else {
+        GFile* f = g_file_new_for_path(path.constData());
+        GList* files = g_list_append(nullptr, f);
+        GError* err = nullptr;
+        if (!g_app_info_launch(app, files, nullptr, &err)) result = kBadFormat;
+        g_clear_error(&err);
+        g_list_free_full(files, g_object_unref);
+    }
+    g_object_unref(app);
+    return result;
+}
+
+}  // namespace zem

@@ -1,0 +1,56 @@
+// Window styles of started programs: watches, for a few seconds, for the
+// first managed top-level window whose _NET_WM_PID is the started process
+// and minimises (style 2) or maximises (style 3) it through EWMH/ICCCM
+// requests to the window manager. Best effort: a program that never sets
+// _NET_WM_PID, or a window manager without _NET_CLIENT_LIST, is left alone.
+//
+// Uses a connection of its own to the X server, read through a socket
+// notifier on the UI thread: nothing here waits for the program.
+#pragma once
+
+#include <QObject>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/types.h>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace zem {
+
+class WindowStyler : public QObject {
+public:
+    // watchMs: how long a started process is watched for its window.
+    explicit WindowStyler(int watchMs = 8000);
+    ~WindowStyler() override;
+
+    // Style 2 or 3 for the first window of pid; other styles do nothing.
+    void Watch(pid_t pid, int style);
+    // Processes still being watched.
+    int Pending() const { return int(watches_.size()); }
+    // False when there is no X server to talk to.
+    bool Available();
+
+private:
+    struct Watched {
+        pid_t pid;
+        int style;
+        QElapsedTimer since;
+    };
+    bool Connect();
+    void ReadEvents();
+    void Scan();
+    void Apply(unsigned window, int style);
+
+    struct X;
+    X* x_ = nullptr;
+    bool tried_ = false;
+    int watchMs_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer rescan_;
+    std::vector<Watched> watches_;
+};
+
+}  // namespace zem

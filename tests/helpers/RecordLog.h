@@ -1,0 +1,38 @@
+// Reading what zembrel_recorder wrote: one record per start.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace zem::test {
+
+struct Record {
+    qint64 pid = 0;
+    QString cwd;
+    QStringList args;
+    QStringList fds;
+};
+
+inline std::vector<Record> ReadRecords(const QString& path) {
+    std::vector<Record> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    Record r;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith("pid=")) r.pid = line.mid(4).toLongLong();
+        else if (line.startsWith("cwd=")) r.cwd = line.mid(4);
+        else if (line.startsWith("arg=")) r.args << line.mid(4);
+        else if (line.startsWith("fds=")) r.fds = line.mid(4).split(',', Qt::SkipEmptyParts);
+        else if (line == "end") {
+            out.push_back(r);
+            r = Record();
+        }
+    }
+    return out;
+}
+
+}  // namespace zem::test

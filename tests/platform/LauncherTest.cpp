@@ -1,0 +1,537 @@
+// The Linux launcher without a display: command-line splitting, Windows path
+// translation and the drive map, what a command line resolves to (fake PATH,
+// App Paths overrides, fake default applications), and real starts of a
+// recorder (literal arguments, no inherited descriptors, exec failures).
+#include "helpers/RecordLog.h"
+#include "platform/Errors.h"
+#include "platform/Hive.h"
+#include "platform/linux/Drives.h"
+#include "platform/linux/LaunchResolver.h"
+#include "platform/linux/LinuxLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+namespace zem {
+namespace {
+
+using test::ReadRecords;
+
+const QString kExitLine = "RUNDLL32.EXE USER.EXE,exitwindows";
+
+void PutAppPath(MemoryRegistry& reg, const QString& name, const QString& value) {
+    reg.Data().Set("HKEY_LOCAL_MACHINE\\" + kAppPathsKey + "\\" + name, QString(), REG_SZ,
+                   value.toUtf8() + QByteArray(1, '\0'));
+}
+
+void MakeExecutable(const QString& path, const QByteArray& content = "#!/bin/true\n") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(content);
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void MakeFile(const QString& path, const QByteArray& content = "text\n") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// ------------------------------------------------------------------ splitting
+
+TEST(CommandLineSplit, Table) {
+    struct Case {
+        const char* line;
+        std::optional<QStringList> words;
+    } cases[] = {
+        {"a b  c", QStringList{"a", "b", "c"}},
+        {"  \tNOTEPAD.EXE\t x.txt ", QStringList{"NOTEPAD.EXE", "x.txt"}},
+        {"\"C:\\Program Files\\x.exe\" arg", QStringList{"C:\\Program Files\\x.exe", "arg"}},
+        {"echo $HOME; touch x", QStringList{"echo", "$HOME;", "touch", "x"}},
+        {"a|b&c>d<e*f `g` 'h i'", QStringList{"a|b&c>d<e*f", "`g`", "'h", "i'"}},
+        {"a \"b c\"d", QStringList{"a", "b cd"}},
+        {"a \"\"", QStringList{"a", ""}},
+        {"a \\\"b\\\"", QStringList{"a", "\"b\""}},
+        {"a \\\\\"b c\"", QStringList{"a", "\\b c"}},
+        {"a b\\c\\\\d", QStringList{"a", "b\\c\\\\d"}},
+        // The program word has no escapes: a folder may end in a backslash.
+        {"\"C:\\dir\\\" x", QStringList{"C:\\dir\\", "x"}},
+        {"", QStringList{}},
+        {"a \"b", std::nullopt},
+        {"\"a", std::nullopt},
+        {"a \\\\\\\"", QStringList{"a", "\\\""}},
+        {"a \\\\\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = SplitCommandLine(QString::fromUtf8(c.line));
+        ASSERT_EQ(got.has_value(), c.words.has_value()) << c.line;
+        if (got) {
+            EXPECT_EQ(*got, *c.words) << c.line << " -> " << got->join('|').toStdString();
+        }
+    }
+    EXPECT_FALSE(SplitCommandLine(QString("a") + QChar(0) + "b").has_value());
+}
+
+// ------------------------------------------------------------------ paths
+
+TEST(WindowsPathParse, Table) {
+    struct Case {
+        const char* text;
+        std::optional<WindowsPath> path;
+    } cases[] = {
+        {"C:\\WINDOWS\\Desktop", WindowsPath{'C', {"WINDOWS", "Desktop"}}},
+        {"c:\\\\notes.txt", WindowsPath{'C', {"notes.txt"}}},
+        {"z:/usr//bin/", WindowsPath{'Z', {"usr", "bin"}}},
+        {"C:", WindowsPath{'C', {}}},
+        {"C:\\", WindowsPath{'C', {}}},
+        {"C:\\a\\.\\b\\..\\c", WindowsPath{'C', {"a", "c"}}},
+        {"C:\\a\\..", WindowsPath{'C', {}}},
+        {"C:\\..", std::nullopt},
+        {"C:\\a\\..\\..\\b", std::nullopt},
+        {"C:foo", std::nullopt},
+        {"notes.txt", std::nullopt},
+        {"\\\\server\\share", std::nullopt},
+        {"/usr/bin", std::nullopt},
+        {"1:\\x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = ParseWindowsPath(QString::fromUtf8(c.text));
+        ASSERT_EQ(got.has_value(), c.path.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(*got, *c.path) << c.text << " -> " << got->components.join('|').toStdString();
+        }
+    }
+}
+
+class DrivesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        base = tmp.path() + "/zembrel";
+        desktop = tmp.path() + "/home/Desktop";
+        trash = tmp.path() + "/share/Trash/files";
+    }
+    DriveMap Ensure() { return DriveMap::EnsureDefaults(base, desktop, trash); }
+    QTemporaryDir tmp;
+    QString base, desktop, trash;
+};
+
+TEST_F(DrivesTest, FirstStartCreatesTheMapAndTheSkeleton) {
+    const DriveMap map = Ensure();
+    EXPECT_EQ(QFile::symLinkTarget(base + "/dosdevices/c:"), QFileInfo(base + "/drive_c").absoluteFilePath());
+    EXPECT_EQ(QFileInfo(base + "/dosdevices/z:").symLinkTarget(), "/");
+    EXPECT_EQ(map.Drives(), (QList<QChar>{'C', 'Z'}));
+    EXPECT_EQ(map.Root('c'), QFileInfo(base + "/drive_c").canonicalFilePath());
+    EXPECT_EQ(map.Root('Z'), "/");
+    EXPECT_TRUE(map.Root('Q').isEmpty());
+    EXPECT_TRUE(QFileInfo(base + "/drive_c/WINDOWS/Start Menu/Programs").isDir());
+    EXPECT_TRUE(QFileInfo(base + "/drive_c/PROGRAM FILES").isDir());
+    EXPECT_EQ(QFileInfo(base + "/drive_c/WINDOWS/Desktop").canonicalFilePath(),
+              QFileInfo(desktop).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(base + "/drive_c/RECYCLED").canonicalFilePath(),
+              QFileInfo(trash).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/share/Trash/info").isDir());
+}
+
+TEST_F(DrivesTest, NothingPresentIsOverwritten) {
+    // The user's own choices: c: elsewhere, a real Desktop folder with a file.
+    const QString mine = tmp.path() + "/mine";
+    QDir().mkpath(mine);
+    QDir().mkpath(base + "/dosdevices");
+    ASSERT_TRUE(QFile::link(mine, base + "/dosdevices/c:"));
+    MakeFile(base + "/drive_c/WINDOWS/Desktop/keep.txt", "mine");
+    Ensure();
+    Ensure();
+    EXPECT_EQ(QFile::symLinkTarget(base + "/dosdevices/c:"), mine);
+    EXPECT_FALSE(QFileInfo(base + "/drive_c/WINDOWS/Desktop").isSymLink());
+    QFile keep(base + "/drive_c/WINDOWS/Desktop/keep.txt");
+    ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keep.readAll(), "mine");
+    // A dangling drive link maps nothing.
+    ASSERT_TRUE(QFile::link(tmp.path() + "/gone", base + "/dosdevices/d:"));
+    EXPECT_EQ(DriveMap(base + "/dosdevices").Drives(), (QList<QChar>{'C', 'Z'}));
+}
+
+TEST_F(DrivesTest, WindowsToNative) {
+    const DriveMap map = Ensure();
+    const QString c = map.Root('C');
+    QDir().mkpath(c + "/Mixed");
+    QDir().mkpath(c + "/mixed");
+    struct Case {
+        const char* windows;
+        std::optional<QString> native;
+    } cases[] = {
+        {"C:\\windows\\start menu\\PROGRAMS", c + "/WINDOWS/Start Menu/Programs"},
+        {"c:\\\\windows\\\\desktop", c + "/WINDOWS/Desktop"},
+        {"C:/Program Files/", c + "/PROGRAM FILES"},
+        {"C:\\New Folder\\x.txt", c + "/New Folder/x.txt"},
+        {"C:\\", c},
+        {"C:\\WINDOWS\\..\\recycled", c + "/RECYCLED"},
+        {"C:\\mixed", c + "/mixed"},
+        {"C:\\Mixed", c + "/Mixed"},
+        {"Z:\\USR\\Bin", QString("/usr/bin")},
+        {"z:\\", QString("/")},
+        {"/usr//bin/../lib", QString("/usr/lib")},
+        {"C:\\..\\etc", std::nullopt},
+        {"Z:\\..", std::nullopt},
+        {"Q:\\x", std::nullopt},
+        {"notes.txt", std::nullopt},
+    };
+    for (const Case& k : cases) {
+        const auto got = map.ToNative(QString::fromUtf8(k.windows));
+        ASSERT_EQ(got.has_value(), k.native.has_value()) << k.windows;
+        if (got) {
+            EXPECT_EQ(*got, *k.native) << k.windows;
+        }
+    }
+}
+
+TEST_F(DrivesTest, NativeToWindows) {
+    const DriveMap map = Ensure();
+    const QString c = map.Root('C');
+    struct Case {
+        QString native;
+        std::optional<QString> windows;
+    } cases[] = {
+        {c + "/PROGRAM FILES", QString("C:\\PROGRAM FILES")},
+        {c, QString("C:\\")},
+        {c + "/WINDOWS/Start Menu/Programs/new.txt", QString("C:\\WINDOWS\\Start Menu\\Programs\\new.txt")},
+        {"/usr/bin", QString("Z:\\usr\\bin")},
+        {"/", QString("Z:\\")},
+        {"relative/path", std::nullopt},
+    };
+    for (const Case& k : cases) {
+        const auto got = map.ToWindows(k.native);
+        ASSERT_EQ(got.has_value(), k.windows.has_value()) << k.native.toStdString();
+        if (got) {
+            EXPECT_EQ(*got, *k.windows) << k.native.toStdString();
+        }
+    }
+    // Round trip of a Windows path whose folders exist.
+    EXPECT_EQ(map.ToNative(*map.ToWindows(c + "/WINDOWS/Start Menu")), c + "/WINDOWS/Start Menu");
+    // Without z: a folder outside every drive has no Windows name.
+    QFile::remove(base + "/dosdevices/z:");
+    EXPECT_FALSE(map.ToWindows("/usr/bin").has_value());
+}
+
+TEST(ProgramsFolder, CategoryTable) {
+    const struct {
+        QStringList categories;
+        const char* folder;
+    } cases[] = {
+        {{"Network", "WebBrowser"}, "Internet"},
+        {{"GTK", "Utility", "TextEditor"}, "Accessories"},
+        {{"Audio", "Player"}, "Multimedia"},
+        {{"Game", "Development"}, "Games"},
+        {{"Settings", "System"}, "Settings"},
+        {{"WebBrowser"}, "Other"},
+        {{}, "Other"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgramsFolderFor(c.categories), c.folder) << c.folder;
+}
+
+TEST_F(DrivesTest, ProgramsFolderFollowsTheInstalledApplications) {
+    Ensure();
+    const QString programs = base + "/drive_c/WINDOWS/Start Menu/Programs";
+    const QString apps = tmp.path() + "/applications";
+    for (const char* f : {"web.desktop", "web2.desktop", "pad.desktop", "misc.desktop", "game.desktop"})
+        MakeFile(apps + "/" + f, "[Desktop Entry]\n");
+    // The user's own things in the folder.
+    MakeFile(programs + "/Internet/mine.txt", "mine");
+    MakeFile(programs + "/Accessories/Pad.desktop", "mine too");
+    ASSERT_TRUE(QFile::link(apps + "/web.desktop", programs + "/my link.desktop"));
+
+    RefreshProgramsFolder(programs, {{"Web", apps + "/web.desktop", {"Network"}},
+                                     {"Web", apps + "/web2.desktop", {"Network", "WebBrowser"}},
+                                     {"Pad", apps + "/pad.desktop", {"Utility"}},
+                                     {"A/B", apps + "/misc.desktop", {}}});
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/Internet/Web.desktop"), apps + "/web.desktop");
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/Internet/Web (2).desktop"), apps + "/web2.desktop");
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/Accessories/Pad (2).desktop"), apps + "/pad.desktop");
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/Other/A-B.desktop"), apps + "/misc.desktop");
+    EXPECT_FALSE(QFileInfo(programs + "/Accessories/Pad.desktop").isSymLink());
+
+    // Web and the nameless entry are removed, a game is installed.
+    RefreshProgramsFolder(programs, {{"Web", apps + "/web2.desktop", {"Network"}},
+                                     {"Pad", apps + "/pad.desktop", {"Utility"}},
+                                     {"Game", apps + "/game.desktop", {"Game"}}});
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/Internet/Web.desktop"), apps + "/web2.desktop");
+    EXPECT_FALSE(QFileInfo::exists(programs + "/Internet/Web (2).desktop"));
+    EXPECT_FALSE(QFileInfo(programs + "/Internet/Web (2).desktop").isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/Games/Game.desktop"), apps + "/game.desktop");
+    EXPECT_FALSE(QFileInfo::exists(programs + "/Other"));  // made by the refresh, now empty
+    // Untouched: the user's files, link and folders.
+    EXPECT_TRUE(QFileInfo::exists(programs + "/Internet/mine.txt"));
+    EXPECT_TRUE(QFileInfo::exists(programs + "/Accessories/Pad.desktop"));
+    EXPECT_EQ(QFile::symLinkTarget(programs + "/my link.desktop"), apps + "/web.desktop");
+    // Nothing of the refresh is listed but its links and folders (the manifest is hidden).
+    const QStringList top = QDir(programs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(top, (QStringList{"Accessories", "Games", "Internet", "my link.desktop"}));
+}
+
+// ------------------------------------------------------------------ resolution
+
+class ResolveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        bin = tmp.path() + "/bin";
+        for (const char* p : {"echo", "x-terminal-emulator", "pavucontrol", "x-www-browser",
+                              "kcmshell5", "mypad", "my tool", "recorder"})
+            MakeExecutable(bin + "/" + p);
+        MakeFile(bin + "/doc");
+        QDir().mkpath(bin + "/dir");
+        drives.emplace(DriveMap::EnsureDefaults(tmp.path() + "/zembrel", tmp.path() + "/Desktop",
+                                                tmp.path() + "/Trash/files"));
+        c = drives->Root('C');
+        MakeExecutable(c + "/WINDOWS/SCANDSKW.EXE");
+        MakeExecutable(c + "/PROGRAM FILES/WINAMP/WINAMP.EXE");
+        MakeFile(c + "/notes.txt");
+        // Every fixture points the exit command at a recorder.
+        PutAppPath(reg, kExitLine, bin + "/recorder");
+    }
+    LaunchResolver Resolver(QString path = QString(), bool defaults = true) {
+        LaunchEnvironment env;
+        env.registry = &reg;
+        env.drives = &*drives;
+        env.path = path.isNull() ? "/nonexistent:" + bin : path;
+        env.hivePath = tmp.path() + "/registry.reg";
+        if (defaults)
+            env.defaultApp = [](const QString& type) {
+                const std::map<QString, QString> apps{{"text/plain", "editor.desktop"},
+                                                      {"inode/directory", "files.desktop"}};
+                const auto it = apps.find(type);
+                return it == apps.end() ? QString() : it->second;
+            };
+        return LaunchResolver(env);
+    }
+    QTemporaryDir tmp;
+    QString bin, c;
+    std::optional<DriveMap> drives;
+    MemoryRegistry reg;
+};
+
+struct Expect {
+    LaunchPlan::Kind kind;
+    QString target;  // program path or desktop entry id
+    QStringList args;
+};
+
+void ExpectPlan(const LaunchResolver& r, const QString& line, const Expect& e) {
+    LaunchPlan plan;
+    try {
+        plan = r.Resolve(line);
+    } catch (const Error& err) {
+        ADD_FAILURE() << line.toStdString() << " failed: " << err.what();
+        return;
+    }
+    EXPECT_EQ(int(plan.kind), int(e.kind)) << line.toStdString();
+    EXPECT_EQ(e.kind == LaunchPlan::Kind::DefaultApp ? plan.appId : plan.program, e.target)
+        << line.toStdString();
+    EXPECT_EQ(plan.args, e.args) << line.toStdString() << " -> " << plan.args.join('|').toStdString();
+}
+
+TEST_F(ResolveTest, WindowsToolsAndPrograms) {
+    using K = LaunchPlan::Kind;
+    const LaunchResolver r = Resolver();
+    const QString trashFiles = QFileInfo(tmp.path() + "/Trash/files").canonicalFilePath();
+    const QString notes = c + "/notes.txt";
+    const struct {
+        QString line;
+        Expect e;
+    } cases[] = {
+        {"NOTEPAD.EXE", {K::DefaultApp, "editor.desktop", {}}},
+        {"notepad.exe C:\\\\notes.txt", {K::DefaultApp, "editor.desktop", {notes}}},
+        {"EXPLORER.EXE C:\\RECYCLED", {K::DefaultApp, "files.desktop", {trashFiles}}},
+        {"explorer.exe", {K::DefaultApp, "files.desktop", {}}},
+        {"WINFILE.EXE", {K::DefaultApp, "files.desktop", {}}},
+        {"REGEDIT.EXE", {K::DefaultApp, "editor.desktop", {tmp.path() + "/registry.reg"}}},
+        {"DOSPRMPT.PIF", {K::Program, bin + "/x-terminal-emulator", {}}},
+        {"SNDVOL32.EXE", {K::Program, bin + "/pavucontrol", {}}},
+        {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl", {K::Program, bin + "/kcmshell5", {"clock"}}},
+        {"RUNDLL32.EXE   shell32.dll,Control_RunDLL TIMEDATE.CPL", {K::Program, bin + "/kcmshell5", {"clock"}}},
+        // No default browser here: the Debian alternative.
+        {"C:\\PROGRAM FILES\\INTERNET EXPLORER\\IEXPLORE.EXE", {K::Program, bin + "/x-www-browser", {}}},
+        {"\"C:\\Program Files\\Internet Explorer\\iexplore.exe\" http://x.org", {K::Program, bin + "/x-www-browser", {"http://x.org"}}},
+        // Only what is really there, through the drive map.
+        {"SCANDSKW.EXE /ALL", {K::Program, c + "/WINDOWS/SCANDSKW.EXE", {"/ALL"}}},
+        {"C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE", {K::Program, c + "/PROGRAM FILES/WINAMP/WINAMP.EXE", {}}},
+        {"c:\\program files\\winamp\\winamp.exe C:\\notes.txt", {K::Program, c + "/PROGRAM FILES/WINAMP/WINAMP.EXE", {notes}}},
+        // A Linux program gets its arguments as typed; no shell.
+        {"echo $HOME; touch x", {K::Program, bin + "/echo", {"$HOME;", "touch", "x"}}},
+        {"echo C:\\notes.txt `id` | wc", {K::Program, bin + "/echo", {"C:\\notes.txt", "`id`", "|", "wc"}}},
+        {bin + "/echo  \"a b\"", {K::Program, bin + "/echo", {"a b"}}},
+        {"\"" + bin + "/my tool\" x", {K::Program, bin + "/my tool", {"x"}}},
+        // The exit command is the recorder in every test.
+        {kExitLine, {K::Program, bin + "/recorder", {}}},
+        {"rundll32.exe  user.exe,EXITWINDOWS", {K::Program, bin + "/recorder", {}}},
+    };
+    for (const auto& k : cases) ExpectPlan(r, k.line, k.e);
+}
+
+TEST_F(ResolveTest, NothingStartableFails) {
+    const LaunchResolver r = Resolver();
+    QString bad = QString::fromUtf8("\xff\xfe\x80 echo");  // not UTF-8
+    QString surrogate = QString(QChar(0xD800)) + "echo";
+    const QString cases[] = {
+        "", "   ", "\t \t", "\"\"", "\"unbalanced", "echo \"a", "nosuchprogram", "doc", "dir",
+        bin + "/dir", bin + "/doc", "C:\\notes.txt", "C:\\\\notes.txt", "C:\\PROGRAM FILES",
+        "DEFRAG.EXE /ALL/NOPROMPT", "C:\\PROGRAM FILES\\NOTHERE\\X.EXE a b", "Q:\\x.exe",
+        "C:\\..\\..\\bin\\echo", QString(100 * 1024, 'x'), "echo" + QString(QChar(0)) + "x", bad,
+        surrogate, "RUNDLL32.EXE", "rundll32.exe user.exe,exitwindow",
+    };
+    for (const QString& line : cases) {
+        EXPECT_THROW(r.Resolve(line), Error) << line.left(60).toStdString();
+    }
+}
+
+TEST_F(ResolveTest, ToolsWithoutCounterpartFail) {
+    // No default applications, nothing on PATH.
+    const LaunchResolver r = Resolver("/nonexistent", false);
+    for (const char* line : {"NOTEPAD.EXE", "EXPLORER.EXE C:\\RECYCLED", "WINFILE.EXE", "REGEDIT.EXE",
+                             "DOSPRMPT.PIF", "SNDVOL32.EXE", "IEXPLORE.EXE",
+                             "rundll32.exe shell32.dll,Control_RunDLL timedate.cpl"})
+        EXPECT_THROW(r.Resolve(line), Error) << line;
+}
+
+TEST_F(ResolveTest, AppPathsOverrides) {
+    using K = LaunchPlan::Kind;
+    PutAppPath(reg, "NOTEPAD.EXE", bin + "/mypad --new");
+    PutAppPath(reg, "Explorer.exe", "echo");  // a name on PATH; key case differs
+    PutAppPath(reg, "WINAMP.EXE", "\"" + bin + "/my tool\"");
+    PutAppPath(reg, "SCANDSKW.EXE", bin + "/my tool");  // blanks, unquoted, one program
+    PutAppPath(reg, "DEFRAG.EXE", "C:\\WINDOWS\\SCANDSKW.EXE");
+    PutAppPath(reg, "IEXPLORE.EXE", "/nonexistent/browser");
+    PutAppPath(reg, "DOSPRMPT.PIF", "");  // an empty value overrides nothing
+    PutAppPath(reg, "rundll32.exe", bin + "/mypad");  // the program, after whole lines
+    const LaunchResolver r = Resolver();
+    const QString trashFiles = QFileInfo(tmp.path() + "/Trash/files").canonicalFilePath();
+    const struct {
+        QString line;
+        Expect e;
+    } cases[] = {
+        {"NOTEPAD.EXE C:\\notes.txt", {K::Program, bin + "/mypad", {"--new", c + "/notes.txt"}}},
+        {"notepad.exe", {K::Program, bin + "/mypad", {"--new"}}},
+        {"EXPLORER.EXE C:\\RECYCLED", {K::Program, bin + "/echo", {trashFiles}}},
+        {"C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE", {K::Program, bin + "/my tool", {}}},
+        {"SCANDSKW.EXE /ALL", {K::Program, bin + "/my tool", {"/ALL"}}},
+        {"DEFRAG.EXE /ALL/NOPROMPT", {K::Program, c + "/WINDOWS/SCANDSKW.EXE", {"/ALL/NOPROMPT"}}},
+        {"DOSPRMPT.PIF", {K::Program, bin + "/x-terminal-emulator", {}}},
+        // The whole line's key first, then the program's, before any tool.
+        {kExitLine, {K::Program, bin + "/recorder", {}}},
+        {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl",
+         {K::Program, bin + "/mypad", {"shell32.dll,Control_RunDLL", "timedate.cpl"}}},
+    };
+    for (const auto& k : cases) ExpectPlan(r, k.line, k.e);
+    // An override naming a missing program fails as a missing program does.
+    EXPECT_THROW(r.Resolve("C:\\PROGRAM FILES\\INTERNET EXPLORER\\IEXPLORE.EXE"), Error);
+}
+
+// ------------------------------------------------------------------ starting
+
+class StartTest : public ResolveTest {
+protected:
+    void SetUp() override {
+        ResolveTest::SetUp();
+        log = tmp.path() + "/record.log";
+        // The recorder behind the names the tests run.
+        QFile::remove(bin + "/echo");
+        QFile::remove(bin + "/recorder");
+        ASSERT_TRUE(QFile::link(ZEMBREL_RECORDER, bin + "/echo"));
+        ASSERT_TRUE(QFile::link(ZEMBREL_RECORDER, bin + "/recorder"));
+        MakeExecutable(bin + "/garbage", QByteArray("\x01\x02\x03 not a program"));
+        qputenv("ZEM_RECORD_LOG", log.toUtf8());
+        savedCwd = QDir::currentPath();
+        work = tmp.path() + "/cwd";
+        QDir().mkpath(work);
+        QDir::setCurrent(work);
+        LinuxLauncher::Options o;
+        o.driveBase = tmp.path() + "/zembrel";
+        o.desktopDir = tmp.path() + "/Desktop";
+        o.trashFiles = tmp.path() + "/Trash/files";
+        o.path = bin;
+        o.openFolder = tmp.path() + "/exe-folder";
+        QDir().mkpath(o.openFolder);
+        o.defaultApp = [](const QString&) { return QString(); };
+        o.powerOff = [] {
+            ADD_FAILURE() << "a real power-off was asked for";
+            throw Error(errFileNotFound, "refused");
+        };
+        launcher.emplace(&reg, o);
+    }
+    void TearDown() override {
+        QDir::setCurrent(savedCwd);
+        qunsetenv("ZEM_RECORD_LOG");
+    }
+    std::vector<test::Record> WaitRecords(size_t n) {
+        for (int i = 0; i < 250 && ReadRecords(log).size() < n; ++i) QThread::msleep(20);
+        return ReadRecords(log);
+    }
+    QString log, savedCwd, work;
+    std::optional<LinuxLauncher> launcher;
+};
+
+TEST_F(StartTest, ArgumentsAreLiteralAndNoDescriptorIsInherited) {
+    // A descriptor without close-on-exec, as a careless library might leave.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    const auto pid = launcher->RunCommandLine("echo $HOME; touch x", 1);
+    ::close(leaked);
+    EXPECT_GT(pid, 0);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].pid, pid);
+    EXPECT_EQ(recs[0].args, (QStringList{"$HOME;", "touch", "x"}));
+    EXPECT_EQ(recs[0].fds, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(recs[0].cwd, QFileInfo(work).canonicalFilePath());
+    EXPECT_FALSE(QFile::exists(work + "/x"));
+    EXPECT_FALSE(QFile::exists(savedCwd + "/x"));
+}
+
+TEST_F(StartTest, ExitCommandRunsTheRecorderNotAPowerOff) {
+    launcher->RunCommandLine(kExitLine, 2);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_TRUE(recs[0].args.isEmpty());
+}
+
+TEST_F(StartTest, FailuresThrowAndStartNothing) {
+    for (const QString& line : {QString("garbage"), QString("nosuch"), QString(""),
+                                QString("C:\\notes.txt"), QString(100 * 1024, 'y'),
+                                QString("echo \"open")}) {
+        EXPECT_THROW(launcher->RunCommandLine(line, 1), Error) << line.left(40).toStdString();
+    }
+    QThread::msleep(100);
+    EXPECT_TRUE(ReadRecords(log).empty());
+}
+
+TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {
+    MakeFile(tmp.path() + "/exe-folder/.keep");
+    EXPECT_GT(launcher->OpenWithAssociation(0, bin + "/echo"), 32);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].cwd, QFileInfo(tmp.path() + "/exe-folder").canonicalFilePath());
+    EXPECT_EQ(recs[0].fds, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(launcher->OpenWithAssociation(0, c + "/missing.txt"), 2);
+    EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\\\missing.txt"), 2);
+    EXPECT_EQ(launcher->OpenWithAssociation(0, ""), 2);
+    EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\nofolder\\x.txt"), 3);
+    EXPECT_EQ(launcher->OpenWithAssociation(0, "Q:\\x.txt"), 3);
+    EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\..\\x.txt"), 3);
+}
+
+}  // namespace
+}  // namespace zem
