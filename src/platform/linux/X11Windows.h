@@ -1,4 +1,8 @@
 // Shell window roles, focus and other programs' windows on X11 (EWMH).
+// The window keeper's queries (foreground window, its frame rectangle, its
+// maximised state) are answered from a model of the active window that X
+// events keep current, so a query costs no server round-trip while nothing
+// changes; see X11Windows.cpp.
 #pragma once
 
 #include "platform/Platform.h"

@@ -1,0 +1,68 @@
+#include "taskbar/KeeperDecision.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zem {
+
+namespace {
+// Lines in twips relative to the bar's top, and the frame of a maximised
+// window that is wider than the screen, in pixels.
+constexpr double kBarSide = 3000;   // below: bar at the top; above: at the bottom
+constexpr double kBottomTest = 15;  // the bottom bar's test line lies 15 twips lower
+constexpr double kTopTarget = 380;  // the top bar's line windows are pushed down to
+constexpr int kFrameX = 1;
+constexpr int kFrameY = 26;
+}  // namespace
+
+int RoundHalfEven(double value) {
+    if (std::isnan(value)) return 0;
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    double r = floor;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0)) r = floor + 1;
+    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(r);
+}
+
+std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in) {
+    const double T = in.barTop;
+    const double L = T + kBottomTest;
+    const double U = T + kTopTarget;
+    const double SW = in.screenWidth / in.twipsPerPixelX;  // not rounded
+    const int W = in.right - in.left;
+
+    if (in.foreground == in.bar) return std::nullopt;
+    // No foreground window: a placement of handle 0 could only fail.
+    if (in.foreground == 0) return std::nullopt;
+    // At least as wide as the screen and not maximised: left alone.
+    if (!(SW > W || in.zoomed)) return std::nullopt;
+
+    if (SW < W) {
+        // Maximised and wider than the screen: a fixed frame under the top
+        // of the screen, sent to the bottom, wherever the bar is.
+        const double SH = in.screenHeight / in.twipsPerPixelY;
+        return KeeperPlacement{in.foreground, kInsertBottom, kFrameX, kFrameY,
+                               RoundHalfEven(SW - kFrameX), RoundHalfEven(SH - kFrameY),
+                               kNoActivate};
+    }
+
+    // The bar's top is read once: the rules below exclude each other, and
+    // placing another window never moves the bar.
+    const double tppY = in.twipsPerPixelY;
+    if (T > kBarSide && in.bottom > L / tppY) {
+        // Bottom edge onto the bar's top edge, size and x kept.
+        return KeeperPlacement{in.foreground, kInsertTop, in.left,
+                               RoundHalfEven(T / tppY - in.bottom + in.top), 0, 0,
+                               kNoSize | kNoActivate};
+    }
+    if (T < kBarSide && in.top < U / tppY) {
+        // Top edge onto the line 380 twips below the bar's top.
+        return KeeperPlacement{in.foreground, kInsertTop, in.left, RoundHalfEven(U / tppY), 0, 0,
+                               kNoSize | kNoActivate};
+    }
+    return std::nullopt;
+}
+
+}  // namespace zem
