@@ -1,5 +1,7 @@
-// Run: the run dialog. Its controls and behaviour come with their own work;
-// until then it is an empty form that can be shown, placed and unloaded.
+// Run: the run dialog. The user types a command line into RunText; with
+// AutorunCheck at 0 it runs on Enter and the dialog closes once the program
+// has started, with 1 it runs after every change and the dialog stays open.
+// The choice is stored as the setting Autorun.
 #pragma once
 
 #include "platform/Controls.h"
@@ -8,7 +10,18 @@ namespace zem {
 
 class Run : public Form {
 public:
-    explicit Run(FormRegistry& forms) : Form(forms, "Run") {}
+    explicit Run(FormRegistry& forms);
+
+    Label RunText2{*this, "RunText2",
+                   "Type in the  name of the program you wan't to run, and Zembrel will open "
+                   "it for you."};
+    TextBox RunText{*this, "RunText"};
+    // 0 run on Enter, 1 run while typing, 2 (a stored 2 only) neither.
+    CheckBox AutorunCheck{*this, "AutorunCheck", "Check1"};
+
+protected:
+    void Load() override;
+    void QueryUnload(int& cancel) override;
 };
 
 }  // namespace zem

@@ -30,6 +30,13 @@ QPixmap QuickLaunchIcon(int index) {
     return Render(names[index], 32, 32);
 }
 
-QIcon WindowIcon() { return QIcon(Render("icon", 32, 32)); }
+QIcon WindowIcon() {
+    // One icon for every window: Qt caches the pixmaps a window icon hands
+    // to the window system per icon, so a new icon for each new window would
+    // keep a copy per window alive until that cache is full. Kept for the
+    // whole run, never destroyed after the application object.
+    static const QIcon* icon = new QIcon(Render("icon", 32, 32));
+    return *icon;
+}
 
 }  // namespace zem::Artwork

@@ -1,5 +1,6 @@
-// MainMini: the mini window. Its controls and behaviour come with their own work;
-// until then it is an empty form that can be shown, placed and unloaded.
+// MainMini: the mini window that stands in for the whole shell while the bar
+// is collapsed. A small tool window with a title bar the user can drag; a
+// click on it, or its close box, brings the bar back at its height.
 #pragma once
 
 #include "platform/Controls.h"
@@ -8,7 +9,15 @@ namespace zem {
 
 class MainMini : public Form {
 public:
-    explicit MainMini(FormRegistry& forms) : Form(forms, "MainMini") {}
+    explicit MainMini(FormRegistry& forms);
+
+    // Brings the bar back at the mini window's top (3000 becomes 3001) and
+    // unloads the mini window, whose unload runs this routine once more; the
+    // second run sets the same values again, so the net effect is one run.
+    void RestoreFromMini();
+
+protected:
+    void QueryUnload(int& cancel) override;
 };
 
 }  // namespace zem

@@ -1,9 +1,58 @@
+// Mini mode (collapsing the bar to the mini window) and the desktop switch.
 #include "taskbar/MainForm.h"
+
+#include "desktop/QuickDesktop.h"
+#include "dialogs/About.h"
+#include "dialogs/ZemSettings.h"
+#include "shutdown/Shutdown.h"
+#include "shutdown/Shutting.h"
+#include "startmenu/MainFind.h"
+#include "startmenu/MainMenu.h"
+#include "startmenu/Run.h"
+#include "startmenu/SettingMain.h"
+#include "startmenu/ShortcutMain.h"
+#include "taskbar/MainMini.h"
+#include "taskbar/MenuState.h"
 
 namespace zem {
 
-void MainForm::CollapseToMini() {}
+// Closes every window of the shell, the bar included, and leaves only the
+// mini window at the left edge, at the bar's height.
+void MainForm::CollapseToMini() {
+    FormRegistry& forms = Forms();
+    // Each unload runs that form's own unload handling (the run dialog
+    // stores its autorun choice); a form that is not loaded is skipped.
+    forms.Unload<MainMenu>();
+    forms.Unload<QuickDesktop>();
+    forms.Unload<About>();
+    forms.Unload<Run>();
+    forms.Unload<ZemSettings>();
+    forms.Unload<MainFind>();
+    forms.Unload<SettingMain>();
+    forms.Unload<Shutdown>();
+    forms.Unload<Shutting>();
+    forms.Unload<ShortcutMain>();
+    // The first reference creates the mini window, still hidden.
+    forms.Get<MainMini>().SetLeft(0);
+    forms.Get<MainMini>().SetTop(Top());
+    // This form stays valid until the double-click handler returns.
+    forms.Unload<MainForm>();
+    forms.Get<MainMini>().Show();
+}
 
-void MainForm::WireMiniMode() {}
+void MainForm::WireMiniMode() {
+    // The hover texts of the switch are written by the hint box's handlers.
+    DesktopSwitch.on.Click = [this] {
+        CloseMenus(Forms());
+        if (DesktopSwitch.Value() == 1) {
+            Forms().Get<QuickDesktop>().Show();
+            FileName.SetText("Desktop ON");
+        }
+        if (DesktopSwitch.Value() == 0) {
+            Forms().Unload<QuickDesktop>();
+            FileName.SetText("Desktop OFF");
+        }
+    };
+}
 
 }  // namespace zem

@@ -41,6 +41,7 @@ const HiveValue* FakeRegistry::Find(const QString& name, const QString& key) con
 }
 
 std::int64_t FakeLauncher::RunCommandLine(const QString& commandLine, int style) {
+    attempts.push_back({commandLine, style});
     if (failAll || failing.contains(commandLine) || commandLine.trimmed().isEmpty())
         throw Error(errFileNotFound, "File not found");
     runs.push_back({commandLine, style});

@@ -43,6 +43,8 @@ struct LaunchCall {
 class FakeLauncher : public Launcher {
 public:
     std::vector<LaunchCall> runs;
+    // Every RunCommandLine call, the failing ones included.
+    std::vector<LaunchCall> attempts;
     std::vector<QString> opens;
     // Command lines that fail; failAll makes every start fail.
     QSet<QString> failing;
@@ -66,8 +68,12 @@ class FakeClock : public ClockText {
 public:
     QString time = "12:00:00";
     QString date = "22/12/2026";
+    bool failDate = false;  // fault injection for start-up error paths
     QString TimeText() override { return time; }
-    QString DateText() override { return date; }
+    QString DateText() override {
+        if (failDate) throw Error(errUnrecognized, "clock failed");
+        return date;
+    }
 };
 
 struct MessageCall {

@@ -1,0 +1,72 @@
+#include "startmenu/Run.h"
+
+#include "core/basRegistry.h"
+
+#include <QLineEdit>
+
+namespace zem {
+
+Run::Run(FormRegistry& forms) : Form(forms, "Run") {
+    SetBorderStyle(BorderStyle::FixedDialog);
+    SetRole(WindowRole::Dialog);
+    SetCaption("Run...");
+    SetClientSize(4650, 1095);
+    SetBackColor(0x00FFC0C0);
+    SetFont(VbFont("MS Sans Serif", 8.25));
+
+    RunText2.Move(120, 120, 4455, 495);
+    RunText2.SetBackColor(0x00FFC0C0);
+    RunText2.SetWordWrap(true);
+    RunText.Move(120, 600, 4095, 375);
+    RunText.SetBackColor(0x00FF8080);
+    AutorunCheck.Move(4320, 600, 255, 375);
+    AutorunCheck.SetBackColor(0x00FFC0C0);
+    // The text box is first in the tab order: it has the focus on opening.
+    RunText.Widget()->setFocus();
+
+    // Every click into the box empties it (which is a change as well).
+    RunText.on.Click = [this] { RunText.SetText(QString()); };
+    RunText.on.Change = [this] {
+        if (AutorunCheck.Value() != 1) return;
+        // Incomplete words while typing name nothing startable: ignored.
+        ResumeNext([this] { Sys().launcher->RunCommandLine(RunText.Text(), 1); });
+    };
+    RunText.on.KeyPress = [this](int& keyAscii) {
+        if (AutorunCheck.Value() != 0) return;
+        // A failed start abandons the rest: the dialog stays with its text.
+        // The key itself is left to the text box.
+        OnErrorGoTo(
+            [&] {
+                if (keyAscii != 13) return;
+                Sys().launcher->RunCommandLine(RunText.Text(), 1);
+                Forms().Unload<Run>();
+            },
+            [](const Error&) {});
+    };
+}
+
+void Run::Load() {
+    Registry& reg = *Sys().registry;
+    SettingValue value;
+    ResumeNext([&] { value = GetRegistryValue(reg, HKEY_LOCAL_MACHINE, kSettingsKey, "Autorun"); });
+    ResumeNext([&] {
+        if (value.IsEmptyText()) {
+            SetRegistryValue(reg, HKEY_LOCAL_MACHINE, kSettingsKey, "Autorun", 0);
+            value = SettingValue(0);
+        }
+    });
+    // A value that does not convert, or that the box rejects, leaves it at 0.
+    ResumeNext([&] { AutorunCheck.SetValue(value.ToCheckValue()); });
+    ResumeNext([&] { SetLeft(0); });
+}
+
+void Run::QueryUnload(int& /*cancel*/) {
+    ResumeNext([this] {
+        SetRegistryValue(*Sys().registry, HKEY_LOCAL_MACHINE, kSettingsKey, "Autorun",
+                         AutorunCheck);
+    });
+    // No Terminate is raised by the runtime, so the second store it would
+    // make (the same value again) does not happen.
+}
+
+}  // namespace zem

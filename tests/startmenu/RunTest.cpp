@@ -1,0 +1,267 @@
+// The run dialog (zem::Run: the plain name clashes with testing::Test::Run
+// inside fixtures): the stored autorun choice, running on Enter or while
+// typing, emptying on click, and storing the choice when it closes.
+#include "core/STARTUP.h"
+#include "fakes/FakePlatform.h"
+#include "startmenu/MainMenu.h"
+#include "startmenu/Run.h"
+#include "taskbar/MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+namespace zem::test {
+namespace {
+
+// The stored Autorun as a DWORD; nothing when it is missing or not a DWORD.
+std::optional<std::uint32_t> StoredDword(const FakeRegistry& reg, const QString& name) {
+    const HiveValue* v = reg.Find(name);
+    if (!v || v->type != REG_DWORD || v->data.size() != 4) return std::nullopt;
+    std::uint32_t n = 0;
+    std::memcpy(&n, v->data.constData(), 4);
+    return n;
+}
+
+QStringList Lines(const std::vector<LaunchCall>& calls) {
+    QStringList out;
+    for (const LaunchCall& c : calls) out << c.commandLine;
+    return out;
+}
+
+// The stored setting before the dialog opens.
+struct Stored {
+    const char* name;
+    std::function<void(FakeRegistry&)> put;
+    int box;  // the check box after the load step
+};
+
+const Stored kStored[] = {
+    {"missing", [](FakeRegistry&) {}, 0},
+    {"dword 0", [](FakeRegistry& r) { r.PutDword("Autorun", 0); }, 0},
+    {"dword 1", [](FakeRegistry& r) { r.PutDword("Autorun", 1); }, 1},
+    {"dword 2", [](FakeRegistry& r) { r.PutDword("Autorun", 2); }, 2},
+};
+
+class RunDialog : public ::testing::Test {
+protected:
+    void TearDown() override { shell.Settle(); }
+    // Opens the dialog as the start menu does: loaded, then shown.
+    zem::Run& Open() {
+        zem::Run& run = shell.forms.Get<zem::Run>();
+        run.Show();
+        return run;
+    }
+    bool Loaded() { return shell.forms.IsLoaded<zem::Run>(); }
+    FakeShell shell;
+};
+
+TEST_F(RunDialog, LoadSetsTheBoxFromTheStoredSetting) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeRegistry&)> put;
+        int box;
+        std::optional<std::uint32_t> storedAfterLoad;
+    } cases[] = {
+        {"missing: written 0", [](FakeRegistry&) {}, 0, 0u},
+        {"dword 0", [](FakeRegistry& r) { r.PutDword("Autorun", 0); }, 0, 0u},
+        {"dword 1", [](FakeRegistry& r) { r.PutDword("Autorun", 1); }, 1, 1u},
+        {"dword 2: grayed", [](FakeRegistry& r) { r.PutDword("Autorun", 2); }, 2, 2u},
+        {"dword 7: rejected", [](FakeRegistry& r) { r.PutDword("Autorun", 7); }, 0, 7u},
+        {"text 1", [](FakeRegistry& r) { r.PutString("Autorun", "1"); }, 1, std::nullopt},
+        {"text abc", [](FakeRegistry& r) { r.PutString("Autorun", "abc"); }, 0, std::nullopt},
+    };
+    const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+    for (const Case& c : cases) {
+        FakeShell s;
+        c.put(s.registry);
+        zem::Run& run = s.forms.Get<zem::Run>();
+        EXPECT_EQ(run.AutorunCheck.Value(), c.box) << c.name;
+        EXPECT_EQ(static_cast<QCheckBox*>(run.AutorunCheck.Widget())->checkState(), states[c.box])
+            << c.name;
+        EXPECT_EQ(StoredDword(s.registry, "Autorun"), c.storedAfterLoad) << c.name;
+        EXPECT_EQ(run.Left(), 0.f) << c.name;
+        EXPECT_EQ(run.RunText.Text(), "") << c.name;
+        EXPECT_FALSE(run.Visible()) << c.name << ": loading alone shows nothing";
+        EXPECT_TRUE(s.messages.shown.empty()) << c.name;
+        s.Settle();
+    }
+}
+
+TEST_F(RunDialog, LooksAsLaidOut) {
+    zem::Run& run = Open();
+    EXPECT_EQ(run.Caption(), "Run...");
+    EXPECT_EQ(run.ScaleWidth(), 4650.f);
+    EXPECT_EQ(run.ScaleHeight(), 1095.f);
+    EXPECT_EQ(run.Client()->size(), QSize(310, 73));
+    EXPECT_EQ(run.GetBorderStyle(), BorderStyle::FixedDialog);
+    EXPECT_EQ(run.Window()->minimumSize(), run.Window()->maximumSize()) << "not resizable";
+    EXPECT_FALSE(run.Window()->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_TRUE(run.Window()->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(static_cast<QLabel*>(run.RunText2.Widget())->text(),
+              "Type in the  name of the program you wan't to run, and Zembrel will open it for "
+              "you.");
+    EXPECT_EQ(run.RunText2.Widget()->geometry(), QRect(8, 8, 297, 33));
+    EXPECT_EQ(run.RunText.Widget()->geometry(), QRect(8, 40, 273, 25));
+    EXPECT_EQ(run.AutorunCheck.Widget()->geometry(), QRect(288, 40, 17, 25));
+    EXPECT_EQ(run.AutorunCheck.Caption(), "Check1");
+    EXPECT_EQ(run.Window()->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xFF));
+    EXPECT_EQ(run.RunText.Widget()->palette().color(QPalette::Base), QColor(0x80, 0x80, 0xFF));
+    EXPECT_EQ(run.Window()->focusWidget(), run.RunText.Widget()) << "the text box has the focus";
+}
+
+// What each user action does, for each stored choice.
+TEST_F(RunDialog, ActionsByStoredChoice) {
+    struct Expect {
+        QStringList attempts;  // command lines handed to the launcher
+        bool stays;            // still loaded afterwards
+        QString text;          // the box's text when it stays
+    };
+    struct Action {
+        const char* name;
+        std::function<void(FakeShell&, zem::Run&)> act;
+        Expect byBox[3];  // for the box at 0, 1, 2
+    };
+    const QStringList prefixes = {"N", "NO", "NOT", "NOTE", "NOTEP", "NOTEPA", "NOTEPAD",
+                                  "NOTEPAD.", "NOTEPAD.E", "NOTEPAD.EX"};
+    const Action actions[] = {
+        {"typing 'no' key by key",
+         [](FakeShell&, zem::Run& r) { QTest::keyClicks(r.RunText.Edit(), "no"); },
+         {{{}, true, "no"}, {{"n", "no"}, true, "no"}, {{}, true, "no"}}},
+        {"Enter on a startable command",
+         [&](FakeShell& s, zem::Run& r) {
+             for (const QString& p : prefixes) s.launcher.failing.insert(p);
+             QTest::keyClicks(r.RunText.Edit(), "NOTEPAD.EXE");
+             QTest::keyClick(r.RunText.Edit(), Qt::Key_Return);
+         },
+         {{{"NOTEPAD.EXE"}, false, ""},
+          {prefixes + QStringList{"NOTEPAD.EXE"}, true, "NOTEPAD.EXE"},
+          {{}, true, "NOTEPAD.EXE"}}},
+        {"Enter on an unstartable command",
+         [](FakeShell& s, zem::Run& r) {
+             s.launcher.failAll = true;
+             QTest::keyClicks(r.RunText.Edit(), "xq");
+             QTest::keyClick(r.RunText.Edit(), Qt::Key_Return);
+         },
+         {{{"xq"}, true, "xq"}, {{"x", "xq"}, true, "xq"}, {{}, true, "xq"}}},
+        {"click into a box holding text",
+         [](FakeShell& s, zem::Run& r) {
+             s.launcher.failAll = true;
+             r.RunText.Edit()->setText("abc");
+             s.launcher.attempts.clear();
+             QTest::mouseClick(r.RunText.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+         },
+         {{{}, true, ""}, {{""}, true, ""}, {{}, true, ""}}},
+    };
+    for (const Stored& st : kStored) {
+        for (const Action& a : actions) {
+            SCOPED_TRACE(std::string(st.name) + " / " + a.name);
+            FakeShell s;
+            st.put(s.registry);
+            zem::Run& run = s.forms.Get<zem::Run>();
+            run.Show();
+            ASSERT_EQ(run.AutorunCheck.Value(), st.box);
+            a.act(s, run);
+            const Expect& e = a.byBox[st.box];
+            EXPECT_EQ(Lines(s.launcher.attempts), e.attempts);
+            for (const LaunchCall& c : s.launcher.attempts) EXPECT_EQ(c.style, 1);
+            EXPECT_EQ(s.forms.IsLoaded<zem::Run>(), e.stays);
+            EXPECT_TRUE(s.messages.shown.empty()) << "failures are silent";
+            if (e.stays) {
+                EXPECT_TRUE(run.Visible());
+                EXPECT_EQ(run.RunText.Text(), e.text);
+                EXPECT_EQ(run.AutorunCheck.Value(), st.box);
+            } else {
+                EXPECT_FALSE(run.Visible());
+            }
+            // Closing (or the unload on Enter) stores the box as it is.
+            if (e.stays) run.Window()->close();
+            EXPECT_FALSE(s.forms.IsLoaded<zem::Run>());
+            EXPECT_EQ(StoredDword(s.registry, "Autorun"), std::uint32_t(st.box));
+            s.Settle();
+        }
+    }
+}
+
+TEST_F(RunDialog, TickingTheBoxAndClosingStoresTheChoiceForTheNextOpening) {
+    // A user's click flips 0 and 1; grayed goes to unchecked.
+    const std::pair<int, int> flips[] = {{0, 1}, {1, 0}, {2, 0}};
+    for (auto [before, after] : flips) {
+        FakeShell s;
+        s.registry.PutDword("Autorun", std::uint32_t(before));
+        zem::Run& run = s.forms.Get<zem::Run>();
+        run.Show();
+        QTest::keyClicks(run.RunText.Edit(), "zz");
+        QTest::mouseClick(run.AutorunCheck.Widget(), Qt::LeftButton, {}, QPoint(6, 12));
+        EXPECT_EQ(run.AutorunCheck.Value(), after) << before;
+        run.Window()->close();  // the close box
+        EXPECT_FALSE(s.forms.IsLoaded<zem::Run>()) << before;
+        EXPECT_EQ(StoredDword(s.registry, "Autorun"), std::uint32_t(after)) << before;
+        s.Settle();
+        zem::Run& again = s.forms.Get<zem::Run>();
+        EXPECT_EQ(again.AutorunCheck.Value(), after) << before;
+        EXPECT_EQ(again.RunText.Text(), "") << "a new load: the text is not kept";
+        s.Settle();
+    }
+}
+
+TEST_F(RunDialog, WithAutorunOnEnterRunsNothingMoreAndTheDialogStays) {
+    shell.registry.PutDword("Autorun", 1);
+    zem::Run& run = Open();
+    QTest::keyClicks(run.RunText.Edit(), "ab");
+    const std::size_t before = shell.launcher.attempts.size();
+    ASSERT_EQ(before, 2u);
+    QTest::keyClick(run.RunText.Edit(), Qt::Key_Return);
+    QTest::keyClick(run.RunText.Edit(), Qt::Key_Return);
+    EXPECT_EQ(shell.launcher.attempts.size(), before);
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(run.RunText.Text(), "ab");
+}
+
+TEST_F(RunDialog, AStoreThatFailsNeverStopsTheDialog) {
+    shell.registry.failSet = true;
+    shell.registry.failCreate = true;
+    zem::Run& run = Open();
+    EXPECT_EQ(run.AutorunCheck.Value(), 0);
+    EXPECT_EQ(run.Left(), 0.f);
+    QTest::keyClicks(run.RunText.Edit(), "NOTEPAD.EXE");
+    QTest::keyClick(run.RunText.Edit(), Qt::Key_Return);
+    EXPECT_EQ(Lines(shell.launcher.runs), QStringList{"NOTEPAD.EXE"});
+    EXPECT_FALSE(Loaded());
+    EXPECT_TRUE(shell.messages.shown.empty());
+    EXPECT_EQ(shell.registry.Find("Autorun"), nullptr);
+}
+
+// The start menu's Run item places the dialog by the bar's side.
+TEST_F(RunDialog, TheRunItemPlacesItByTheBarsSide) {
+    struct Case {
+        float barTop;
+        float runTop;  // where it ends up; unchanged at exactly 3000
+    } cases[] = {{0, 380}, {2999, 3379}, {6000, 4550}, {3001, 1551}, {3000, 777}};
+    for (const Case& c : cases) {
+        FakeShell s;
+        s.forms.Get<STARTUP>();
+        MainForm& bar = s.forms.Get<MainForm>();
+        bar.SetTop(c.barTop);
+        s.forms.Get<zem::Run>().SetTop(777);  // an earlier place
+        MainMenu& menu = s.forms.Get<MainMenu>();
+        menu.Show();
+        QTest::mouseClick(menu.MenuRun.Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_TRUE(s.forms.IsLoaded<zem::Run>()) << c.barTop;
+        zem::Run& run = s.forms.Get<zem::Run>();
+        EXPECT_TRUE(run.Visible()) << c.barTop;
+        EXPECT_EQ(run.Left(), 0.f) << c.barTop;
+        EXPECT_EQ(run.Top(), c.runTop) << c.barTop;
+        EXPECT_FALSE(menu.Visible()) << "the item closes the menus first";
+        s.Settle();
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
