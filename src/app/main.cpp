@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zembrel");
-    QApplication::setApplicationDisplayName("Zembrel");
     // The shell ends only by its own ways out, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")

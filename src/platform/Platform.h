@@ -124,6 +124,8 @@ public:
     virtual ~Windows() = default;
     // Applies a role to a shell window once its native window exists.
     virtual void ApplyRole(QWidget* window, WindowRole role) = 0;
+    // Keeps a managed shell window out of task lists and pagers.
+    virtual void SkipTaskbar(QWidget* window) = 0;
     // Gives the keyboard focus to a shell window (a dock gets none by itself),
     // and later back to whatever had it before.
     virtual void TakeFocus(QWidget* window) = 0;

@@ -205,7 +205,10 @@ void Form::EnsureNative() {
     window_->setWindowFlags(flags);
     static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
     window_->winId();  // the native window exists from here on
-    if (Sys().windows) Sys().windows->ApplyRole(window_, role_);
+    if (Sys().windows) {
+        Sys().windows->ApplyRole(window_, role_);
+        if (!showInTaskbar_) Sys().windows->SkipTaskbar(window_);
+    }
     PlaceWindow();
 }
 

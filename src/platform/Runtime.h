@@ -96,6 +96,8 @@ public:
     void SetBorderStyle(BorderStyle style) { border_ = style; }
     BorderStyle GetBorderStyle() const { return border_; }
     void SetRole(WindowRole role) { role_ = role; }
+    // A managed window that stays out of the task list.
+    void SetShowInTaskbar(bool show) { showInTaskbar_ = show; }
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -138,6 +140,7 @@ private:
     BorderStyle border_ = BorderStyle::FixedSingle;
     WindowRole role_ = WindowRole::Dialog;
     bool roleApplied_ = false;
+    bool showInTaskbar_ = true;
     bool unloading_ = false;
     bool dead_ = false;
     // What code last wrote, and the pixel value it was placed at.

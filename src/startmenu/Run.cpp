@@ -9,6 +9,7 @@ namespace zem {
 Run::Run(FormRegistry& forms) : Form(forms, "Run") {
     SetBorderStyle(BorderStyle::FixedDialog);
     SetRole(WindowRole::Dialog);
+    SetShowInTaskbar(false);
     SetCaption("Run...");
     SetClientSize(4650, 1095);
     SetBackColor(0x00FFC0C0);

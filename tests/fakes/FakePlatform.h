@@ -119,6 +119,8 @@ public:
     std::vector<PlaceCall> placements;
 
     void ApplyRole(QWidget* window, WindowRole role) override { roles.emplace_back(window, role); }
+    std::vector<QWidget*> skipTaskbar;
+    void SkipTaskbar(QWidget* window) override { skipTaskbar.push_back(window); }
     void TakeFocus(QWidget*) override { ++focusTaken; }
     void ReturnFocus(QWidget*) override { ++focusReturned; }
     std::uintptr_t ForegroundWindow() override { return foreground; }

@@ -58,7 +58,9 @@ TEST_F(RunX11, TypingGoesToTheBoxAndEnterRunsAndClosesOrKeepsTheDialog) {
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(QPoint(client.x() - int(e[0]), client.y() - int(e[2])), QPoint(0, 25));
     EXPECT_EQ(client.size(), QSize(310, 73));  // 4650 x 1095 twips
-    EXPECT_TRUE(x.StringProperty(run, "_NET_WM_NAME").startsWith("Run..."));
+    EXPECT_EQ(x.StringProperty(run, "_NET_WM_NAME"), "Run...");
+    const auto states = x.AtomNames(run, "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
 
     // Nothing startable: the dialog stays (the keys reach the box without a
     // click, so it has the focus).

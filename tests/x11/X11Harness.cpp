@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -164,10 +165,17 @@ Shell::~Shell() { Stop(); }
 void Shell::WriteHive(const QByteArray& text) {
     QDir().mkpath(ConfigHome() + "/zembrel");
     QFile f(HivePath());
-    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(text);
+    // No test may ever power the machine off: unless the test records the
+    // exit command itself, it runs /bin/true.
+    if (!text.toLower().contains("exitwindows"))
+        f.write("\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\"
+                "RUNDLL32.EXE USER.EXE,exitwindows]\n@=\"/bin/true\"\n");
 }
 
 bool Shell::Start(const std::map<QString, QString>& extraEnv) {
+    if (!QFileInfo::exists(HivePath())) WriteHive("REGEDIT4\n");
     pid_ = fork();
     if (pid_ == 0) {
         setenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()).constData(), 1);

@@ -61,7 +61,8 @@ public:
     QString DataHome() const { return home_.path() + "/data"; }
     QString Home() const { return home_.path(); }
     QString HivePath() const { return ConfigHome() + "/zembrel/registry.reg"; }
-    // Writes a hive file before the start.
+    // Writes a hive file before the start. Every hive the harness writes
+    // points the exit command at /bin/true unless the text names it itself.
     void WriteHive(const QByteArray& text);
     // Run the shell as the unprivileged user nobody (file modes bind it).
     bool asNobody = false;

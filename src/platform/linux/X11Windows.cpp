@@ -701,6 +701,17 @@ void X11Windows::ApplyRole(QWidget* window, WindowRole role) {
     xcb_flush(s_->conn);
 }
 
+void X11Windows::SkipTaskbar(QWidget* window) {
+    if (!Available() || !window) return;
+    // Before the window is mapped the state is a plain property (EWMH).
+    const xcb_window_t w = xcb_window_t(window->winId());
+    const xcb_atom_t state = s_->Atom("_NET_WM_STATE");
+    const xcb_atom_t add[] = {s_->Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                              s_->Atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(s_->conn, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 2, add);
+    xcb_flush(s_->conn);
+}
+
 void X11Windows::TakeFocus(QWidget* window) {
     if (!Available() || !window) return;
     const xcb_window_t w = xcb_window_t(window->winId());

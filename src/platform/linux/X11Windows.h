@@ -15,6 +15,7 @@ public:
     ~X11Windows() override;
 
     void ApplyRole(QWidget* window, WindowRole role) override;
+    void SkipTaskbar(QWidget* window) override;
     void TakeFocus(QWidget* window) override;
     void ReturnFocus(QWidget* window) override;
 
