@@ -62,19 +62,6 @@ Span Measure(pid_t shell, pid_t server, int seconds) {
     return out;
 }
 
-QRect Outer(Xcb& x, xcb_window_t w) {
-    const QRect g = x.RootGeometry(w);
-    auto e = x.Cardinals(w, "_NET_FRAME_EXTENTS");
-    if (e.size() != 4) e = {0, 0, 0, 0};
-    return QRect(QPoint(g.x() - int(e[0]), g.y() - int(e[2])),
-                 QSize(g.width() + int(e[0] + e[1]), g.height() + int(e[2] + e[3])));
-}
-
-xcb_window_t Active(Xcb& x) {
-    const auto v = x.Cardinals(x.Root(), "_NET_ACTIVE_WINDOW");
-    return v.empty() ? 0 : v[0];
-}
-
 int Fail(const char* what) {
     fprintf(stderr, "keeper bench: %s\n", what);
     return 1;
@@ -101,12 +88,12 @@ int main(int argc, char** argv) {
         return Fail("the client did not start");
     const xcb_window_t w = xcb_window_t(client.readLine().trimmed().toUInt(nullptr, 16));
     const QString hex = "0x" + QString::number(w, 16);
-    if (!WaitFor([&] { return Active(x) == w && Outer(x, w).top() == 400; }))
+    if (!WaitFor([&] { return x.ActiveWindow() == w && x.Frame(w).top() == 400; }))
         return Fail("the client is not in front at y 400");
 
     auto activate = [&] {
         Run("xdotool", {"windowactivate", hex});
-        return WaitFor([&] { return Active(x) == w; });
+        return WaitFor([&] { return x.ActiveWindow() == w; });
     };
     auto clickSwitch = [&] {
         const QRect b = x.RootGeometry(bar);
@@ -116,15 +103,15 @@ int main(int argc, char** argv) {
 
     QThread::sleep(1);
     const Span off = Measure(shell.Pid(), server, seconds);
-    if (Active(x) != w || Outer(x, w).top() != 400) return Fail("the client moved while off");
+    if (x.ActiveWindow() != w || x.Frame(w).top() != 400) return Fail("the client moved while off");
 
     clickSwitch();
     if (!activate()) return Fail("the client did not come back to the front");
-    if (!WaitFor([&] { return Outer(x, w).top() == 377; }))
+    if (!WaitFor([&] { return x.Frame(w).top() == 377; }))
         return Fail("the keeper did not move the client: is it on?");
     QThread::sleep(1);
     const Span on = Measure(shell.Pid(), server, seconds);
-    if (Active(x) != w) return Fail("the client left the front while measuring");
+    if (x.ActiveWindow() != w) return Fail("the client left the front while measuring");
 
     printf("shell CPU over %d s, client in front (%% of one core)\n", seconds);
     printf("  keeper off: %6.2f %%\n", off.shellPercent);

@@ -33,16 +33,6 @@ QString NormalizePath(const QString& path) {
     return parts.join('\\');
 }
 
-QString Escape(const QString& s) {
-    QString out;
-    out.reserve(s.size() + 2);
-    for (QChar c : s) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // Escapes bytes as they are (a QString round trip would drop a leading BOM).
 QByteArray EscapeBytes(const QByteArray& s) {
     QByteArray out;
@@ -176,7 +166,7 @@ QByteArray Hive::Serialize() const {
         for (const auto& [lname, v] : key.values) {
             (void)lname;
             QByteArray line = v.name.isEmpty() ? QByteArray("@=")
-                                                : "\"" + Escape(v.name).toUtf8() + "\"=";
+                                                : "\"" + EscapeBytes(v.name.toUtf8()) + "\"=";
             if (v.type == REG_SZ && PlainString(v.data)) {
                 line += "\"" + EscapeBytes(v.data.left(v.data.size() - 1)) + "\"";
             } else if (v.type == REG_DWORD && v.data.size() == 4) {

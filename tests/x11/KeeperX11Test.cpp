@@ -37,20 +37,6 @@ private:
     xcb_window_t id_ = 0;
 };
 
-// The frame's outer rectangle: the client's geometry plus the frame extents.
-QRect Outer(Xcb& x, xcb_window_t w) {
-    const QRect g = x.RootGeometry(w);
-    auto e = x.Cardinals(w, "_NET_FRAME_EXTENTS");
-    if (e.size() != 4) e = {0, 0, 0, 0};
-    return QRect(QPoint(g.x() - int(e[0]), g.y() - int(e[2])),
-                 QSize(g.width() + int(e[0] + e[1]), g.height() + int(e[2] + e[3])));
-}
-
-xcb_window_t Active(Xcb& x) {
-    const auto v = x.Cardinals(x.Root(), "_NET_ACTIVE_WINDOW");
-    return v.empty() ? 0 : v[0];
-}
-
 bool HasState(Xcb& x, xcb_window_t w, const char* state) {
     const auto s = x.AtomNames(w, "_NET_WM_STATE");
     return std::find(s.begin(), s.end(), QString(state)) != s.end();
@@ -136,9 +122,9 @@ protected:
     // Waits until a new client lies where it was asked and is in front.
     void ExpectClientReady(Client& c, const QRect& outer) {
         ASSERT_NE(c.Id(), 0u);
-        ASSERT_TRUE(WaitFor([&] { return x_.Viewable(c.Id()) && Outer(x_, c.Id()) == outer; }))
-            << "client at " << Outer(x_, c.Id()).y();
-        ASSERT_TRUE(WaitFor([&] { return Active(x_) == c.Id(); }));
+        ASSERT_TRUE(WaitFor([&] { return x_.Viewable(c.Id()) && x_.Frame(c.Id()) == outer; }))
+            << "client at " << x_.Frame(c.Id()).y();
+        ASSERT_TRUE(WaitFor([&] { return x_.ActiveWindow() == c.Id(); }));
     }
     // A real click on AlwaysTopSwitch: 3840 twips from the bar's left,
     // inside its one-pixel border.
@@ -151,7 +137,7 @@ protected:
     }
     void Activate(xcb_window_t w) {
         ASSERT_EQ(x11::Run("xdotool", {"windowactivate", Hex(w)}), 0);
-        ASSERT_TRUE(WaitFor([&] { return Active(x_) == w; })) << "active " << Active(x_);
+        ASSERT_TRUE(WaitFor([&] { return x_.ActiveWindow() == w; })) << "active " << x_.ActiveWindow();
     }
     // Moves a window's frame by another path than the keeper's.
     void UserMove(xcb_window_t w, int left, int top) {
@@ -182,12 +168,12 @@ protected:
         return ia != list.end() && ib != list.end() && ia > ib;
     }
     bool OuterBecomes(xcb_window_t w, const QRect& r, int timeoutMs = 3000) {
-        return WaitFor([&] { return Outer(x_, w) == r; }, timeoutMs);
+        return WaitFor([&] { return x_.Frame(w) == r; }, timeoutMs);
     }
     // Stays put for a while (the keeper ticks every millisecond).
     bool OuterStays(xcb_window_t w, const QRect& r) {
         for (int i = 0; i < 15; ++i) {
-            if (Outer(x_, w) != r) return false;
+            if (x_.Frame(w) != r) return false;
             QThread::msleep(20);
         }
         return true;
@@ -214,7 +200,7 @@ TEST_F(KeeperX11, TopBarPushesTheForegroundWindowBelowItsLine) {
     UserMove(c.Id(), 200, 100);
     ASSERT_TRUE(OuterBecomes(c.Id(), QRect(200, 100, 300, 200)));
     ClickSwitch();
-    ASSERT_TRUE(WaitFor([&] { return Active(x_) == bar_; }));
+    ASSERT_TRUE(WaitFor([&] { return x_.ActiveWindow() == bar_; }));
     UserMove(c.Id(), 200, 10);
     ASSERT_TRUE(OuterBecomes(c.Id(), QRect(200, 10, 300, 200)));
     EXPECT_TRUE(OuterStays(c.Id(), QRect(200, 10, 300, 200)));
@@ -223,7 +209,7 @@ TEST_F(KeeperX11, TopBarPushesTheForegroundWindowBelowItsLine) {
     RootRequests requests;
     Activate(c.Id());
     EXPECT_TRUE(OuterBecomes(c.Id(), QRect(200, 26, 300, 200)))
-        << "top " << Outer(x_, c.Id()).y();
+        << "top " << x_.Frame(c.Id()).y();
     EXPECT_GE(requests.Take(c.Id()), 1);
     // At y 26 it is above the line and placed at 26 again on every tick:
     // that changes nothing, so no request reaches the server.
@@ -233,7 +219,7 @@ TEST_F(KeeperX11, TopBarPushesTheForegroundWindowBelowItsLine) {
     // Moved back over the line, it is placed again, with a request or two,
     // not one a millisecond; below the line it stays.
     UserMove(c.Id(), 150, 0);
-    EXPECT_TRUE(OuterBecomes(c.Id(), QRect(150, 26, 300, 200))) << Outer(x_, c.Id()).y();
+    EXPECT_TRUE(OuterBecomes(c.Id(), QRect(150, 26, 300, 200))) << x_.Frame(c.Id()).y();
     EXPECT_TRUE(OuterStays(c.Id(), QRect(150, 26, 300, 200)));
     const int again = requests.Take(c.Id());
     EXPECT_GE(again, 1);
@@ -262,7 +248,7 @@ TEST_F(KeeperX11, BottomBarLiftsTheForegroundWindowOntoItsTopEdge) {
     ClickSwitch();
     Activate(c.Id());
     EXPECT_TRUE(OuterBecomes(c.Id(), QRect(200, 377, 300, 200)))
-        << "top " << Outer(x_, c.Id()).y() << " height " << Outer(x_, c.Id()).height();
+        << "top " << x_.Frame(c.Id()).y() << " height " << x_.Frame(c.Id()).height();
 
     // A bottom edge one pixel into the bar is left alone.
     UserMove(c.Id(), 200, 378);
@@ -298,7 +284,7 @@ TEST_F(KeeperX11, APlacementThatKeepsThePositionStillRaisesTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return Above(other.Id(), c.Id()); }));
     QThread::msleep(200);
     EXPECT_TRUE(Above(other.Id(), c.Id()));
-    ASSERT_EQ(Active(x_), c.Id());
+    ASSERT_EQ(x_.ActiveWindow(), c.Id());
 
     ClickSwitch();
     Activate(c.Id());  // activating raises it too
@@ -312,7 +298,7 @@ TEST_F(KeeperX11, APlacementThatKeepsThePositionStillRaisesTheWindow) {
         seen += changes.Take();
         return seen >= 2 && Above(c.Id(), other.Id());
     }, 3000)) << seen << " changes";
-    EXPECT_EQ(Active(x_), c.Id());
+    EXPECT_EQ(x_.ActiveWindow(), c.Id());
     EXPECT_TRUE(OuterStays(c.Id(), QRect(100, 26, 300, 200)));
     ExpectBarUnmoved();
 }
@@ -322,18 +308,18 @@ TEST_F(KeeperX11, AMaximisedWindowIsUnmaximisedToBeMovedAndKeepsItsSize) {
     Client c(100, 100, 300, 200, true);
     ASSERT_NE(c.Id(), 0u);
     ASSERT_TRUE(WaitFor([&] {
-        return Active(x_) == c.Id() && HasState(x_, c.Id(), "_NET_WM_STATE_MAXIMIZED_VERT") &&
+        return x_.ActiveWindow() == c.Id() && HasState(x_, c.Id(), "_NET_WM_STATE_MAXIMIZED_VERT") &&
                HasState(x_, c.Id(), "_NET_WM_STATE_MAXIMIZED_HORZ");
     }));
-    const QRect maximised = Outer(x_, c.Id());
+    const QRect maximised = x_.Frame(c.Id());
     ASSERT_EQ(maximised, QRect(0, 0, 1024, 768)) << "openbox maximises to the whole screen";
 
     ClickSwitch();
     Activate(c.Id());
     // As wide as the screen: the top bar's rule moves it to y 26, size kept.
     EXPECT_TRUE(OuterBecomes(c.Id(), QRect(0, 26, 1024, 768)))
-        << Outer(x_, c.Id()).x() << "," << Outer(x_, c.Id()).y() << " "
-        << Outer(x_, c.Id()).width() << "x" << Outer(x_, c.Id()).height();
+        << x_.Frame(c.Id()).x() << "," << x_.Frame(c.Id()).y() << " "
+        << x_.Frame(c.Id()).width() << "x" << x_.Frame(c.Id()).height();
     EXPECT_FALSE(HasState(x_, c.Id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_TRUE(OuterStays(c.Id(), QRect(0, 26, 1024, 768)));
     ExpectBarUnmoved();

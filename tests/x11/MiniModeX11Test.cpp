@@ -12,21 +12,6 @@
 namespace zem::x11 {
 namespace {
 
-// The mapped window of a form, 0 when none is mapped.
-xcb_window_t Mapped(Xcb& x, pid_t pid, const QString& form) {
-    for (xcb_window_t w : x.WindowsOfPid(pid))
-        if (x.StringProperty(w, "WM_WINDOW_ROLE") == form && x.Viewable(w)) return w;
-    return 0;
-}
-
-// The outer (frame) rectangle of a managed window in root pixels.
-QRect Frame(Xcb& x, xcb_window_t w) {
-    const QRect g = x.RootGeometry(w);
-    const auto e = x.Cardinals(w, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
-    if (e.size() != 4) return g;
-    return g.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
-}
-
 // A part of a window as the screen shows it.
 QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
     auto* reply = xcb_get_image_reply(
@@ -41,12 +26,10 @@ QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
     return copy;
 }
 
-void Xdo(const QStringList& args) { ASSERT_EQ(Run("xdotool", args), 0) << args.join(' ').toStdString(); }
-
 // Presses on the title bar, drags in steps and lets go: the frame's top
 // ends at topPx.
 void DragFrameTo(Xcb& x, xcb_window_t w, int topPx) {
-    const QRect f = Frame(x, w);
+    const QRect f = x.Frame(w);
     const int titleHeight = x.RootGeometry(w).y() - f.y();
     const int px = f.x() + f.width() / 2, py = f.y() + titleHeight / 2;
     const int endY = py + (topPx - f.y());
@@ -58,10 +41,6 @@ void DragFrameTo(Xcb& x, xcb_window_t w, int topPx) {
     Xdo(args);
 }
 
-void ClickAt(int x, int y, int repeat = 1) {
-    Xdo({"mousemove", QString::number(x), QString::number(y), "click", "--repeat",
-         QString::number(repeat), "--delay", "80", "1"});
-}
 void MoveAway() { Xdo({"mousemove", "600", "700"}); }
 
 // The six item pictures of the start menu, top to bottom, without the lines
@@ -88,7 +67,7 @@ TEST_F(MiniModeX11, CollapseDragAndRestoreMovesTheBarAndTheMenuOpensAboveIt) {
     // The start menu below the bar, items in their design order.
     ClickAt(55, 12);
     xcb_window_t menu = 0;
-    ASSERT_TRUE(WaitFor([&] { return (menu = Mapped(x, pid, "MainMenu")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (menu = x.MappedForm(pid, "MainMenu")) != 0; }));
     std::vector<QImage> design;
     ASSERT_TRUE(WaitFor([&] {
         design = MenuItems(x, menu);
@@ -98,34 +77,34 @@ TEST_F(MiniModeX11, CollapseDragAndRestoreMovesTheBarAndTheMenuOpensAboveIt) {
     // A real double click on the empty part of the bar.
     ClickAt(950, 12, 2);
     xcb_window_t mini = 0;
-    ASSERT_TRUE(WaitFor([&] { return (mini = Mapped(x, pid, "MainMini")) != 0; }));
-    EXPECT_TRUE(WaitFor([&] { return !Mapped(x, pid, "MainForm") && !Mapped(x, pid, "MainMenu"); }))
+    ASSERT_TRUE(WaitFor([&] { return (mini = x.MappedForm(pid, "MainMini")) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "MainForm") && !x.MappedForm(pid, "MainMenu"); }))
         << "the bar and the menu are closed";
-    ASSERT_TRUE(WaitFor([&] { return Frame(x, mini).topLeft() == QPoint(0, 0); }))
-        << "frame at " << Frame(x, mini).x() << "," << Frame(x, mini).y();
+    ASSERT_TRUE(WaitFor([&] { return x.Frame(mini).topLeft() == QPoint(0, 0); }))
+        << "frame at " << x.Frame(mini).x() << "," << x.Frame(mini).y();
     EXPECT_EQ(x.StringProperty(mini, "_NET_WM_NAME"), "Zembrel");
     EXPECT_FALSE(x.OverrideRedirect(mini)) << "a managed window";
     const QRect client = x.RootGeometry(mini);
     EXPECT_EQ(client.size(), QSize(48, 6));  // 720 x 90 twips
-    EXPECT_GT(client.y() - Frame(x, mini).y(), Frame(x, mini).bottom() - client.bottom())
+    EXPECT_GT(client.y() - x.Frame(mini).y(), x.Frame(mini).bottom() - client.bottom())
         << "a title bar above the client";
 
     // Dragged by its title bar to 400 px, then clicked.
     DragFrameTo(x, mini, 400);
-    ASSERT_TRUE(WaitFor([&] { return Frame(x, mini).y() == 400; }))
-        << "frame top " << Frame(x, mini).y();
+    ASSERT_TRUE(WaitFor([&] { return x.Frame(mini).y() == 400; }))
+        << "frame top " << x.Frame(mini).y();
     const QRect at = x.RootGeometry(mini);
     ClickAt(at.x() + 24, at.y() + 3);
     xcb_window_t bar = 0;
-    ASSERT_TRUE(WaitFor([&] { return (bar = Mapped(x, pid, "MainForm")) != 0; }));
-    EXPECT_TRUE(WaitFor([&] { return !Mapped(x, pid, "MainMini"); }));
+    ASSERT_TRUE(WaitFor([&] { return (bar = x.MappedForm(pid, "MainForm")) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "MainMini"); }));
     // 6000 twips: the bar's outer top at 400 px, left edge at 0.
     EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).topLeft() == QPoint(0, 400); }))
         << x.RootGeometry(bar).x() << "," << x.RootGeometry(bar).y();
 
     // Above the bar now (6000 - 3600 twips), with the items reversed.
     ClickAt(55, 411);
-    ASSERT_TRUE(WaitFor([&] { return (menu = Mapped(x, pid, "MainMenu")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (menu = x.MappedForm(pid, "MainMenu")) != 0; }));
     EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(menu).topLeft() == QPoint(1, 160); }))
         << x.RootGeometry(menu).x() << "," << x.RootGeometry(menu).y();
     std::vector<QImage> reversed;
@@ -146,7 +125,7 @@ TEST_F(MiniModeX11, DroppedAt3000TheBarComesBackAt3001WithTheStoredHoverSwitch) 
         "\"StartEasy\"=dword:00000001\n");
     ASSERT_TRUE(shell.Start());
     const pid_t pid = shell.Pid();
-    xcb_window_t bar = Mapped(x, pid, "MainForm");
+    xcb_window_t bar = x.MappedForm(pid, "MainForm");
     ASSERT_NE(bar, 0u);
     ASSERT_TRUE(WaitFor([&] { return x.RootGeometry(bar).y() == 100; }));
     const QRect easySwitch(9, 1, 17, 23);  // MMEasySwitch inside the bar's window
@@ -166,19 +145,19 @@ TEST_F(MiniModeX11, DroppedAt3000TheBarComesBackAt3001WithTheStoredHoverSwitch) 
 
     ClickAt(950, 112, 2);
     xcb_window_t mini = 0;
-    ASSERT_TRUE(WaitFor([&] { return (mini = Mapped(x, pid, "MainMini")) != 0; }));
-    ASSERT_TRUE(WaitFor([&] { return Frame(x, mini).topLeft() == QPoint(0, 100); }))
-        << "frame at " << Frame(x, mini).x() << "," << Frame(x, mini).y();
+    ASSERT_TRUE(WaitFor([&] { return (mini = x.MappedForm(pid, "MainMini")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return x.Frame(mini).topLeft() == QPoint(0, 100); }))
+        << "frame at " << x.Frame(mini).x() << "," << x.Frame(mini).y();
 
     // 200 px is exactly 3000 twips.
     DragFrameTo(x, mini, 200);
-    ASSERT_TRUE(WaitFor([&] { return Frame(x, mini).y() == 200; }))
-        << "frame top " << Frame(x, mini).y();
+    ASSERT_TRUE(WaitFor([&] { return x.Frame(mini).y() == 200; }))
+        << "frame top " << x.Frame(mini).y();
     // Clicked at its left end, so that the bar comes back with the pointer
     // over no control of it.
     const QRect at = x.RootGeometry(mini);
     ClickAt(at.x() + 3, at.y() + 3);
-    ASSERT_TRUE(WaitFor([&] { return (bar = Mapped(x, pid, "MainForm")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (bar = x.MappedForm(pid, "MainForm")) != 0; }));
     EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).topLeft() == QPoint(0, 200); }));
 
     // The switch is back on, as stored.
@@ -190,7 +169,7 @@ TEST_F(MiniModeX11, DroppedAt3000TheBarComesBackAt3001WithTheStoredHoverSwitch) 
     // its load place below the bar (3380 twips, 225 px).
     Xdo({"mousemove", "55", "212"});
     xcb_window_t menu = 0;
-    ASSERT_TRUE(WaitFor([&] { return (menu = Mapped(x, pid, "MainMenu")) != 0; }))
+    ASSERT_TRUE(WaitFor([&] { return (menu = x.MappedForm(pid, "MainMenu")) != 0; }))
         << "hovering opened no menu: the switch is not on";
     EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(menu).topLeft() == QPoint(1, -40); }))
         << x.RootGeometry(menu).x() << "," << x.RootGeometry(menu).y();
@@ -202,16 +181,16 @@ TEST_F(MiniModeX11, TheCloseBoxRestoresLikeAClick) {
     const pid_t pid = shell.Pid();
     ClickAt(950, 12, 2);
     xcb_window_t mini = 0;
-    ASSERT_TRUE(WaitFor([&] { return (mini = Mapped(x, pid, "MainMini")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (mini = x.MappedForm(pid, "MainMini")) != 0; }));
     DragFrameTo(x, mini, 300);
-    ASSERT_TRUE(WaitFor([&] { return Frame(x, mini).y() == 300; }));
+    ASSERT_TRUE(WaitFor([&] { return x.Frame(mini).y() == 300; }));
     // The close box at the right end of the title bar.
-    const QRect f = Frame(x, mini);
+    const QRect f = x.Frame(mini);
     ClickAt(f.right() - 8, f.y() + (x.RootGeometry(mini).y() - f.y()) / 2);
     xcb_window_t bar = 0;
-    ASSERT_TRUE(WaitFor([&] { return (bar = Mapped(x, pid, "MainForm")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (bar = x.MappedForm(pid, "MainForm")) != 0; }));
     EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).topLeft() == QPoint(0, 300); }));
-    EXPECT_TRUE(WaitFor([&] { return !Mapped(x, pid, "MainMini"); }));
+    EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "MainMini"); }));
     EXPECT_TRUE(shell.Running());
 }
 

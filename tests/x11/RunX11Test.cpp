@@ -10,19 +10,6 @@
 namespace zem::x11 {
 namespace {
 
-xcb_window_t Mapped(Xcb& x, pid_t pid, const QString& form) {
-    for (xcb_window_t w : x.WindowsOfPid(pid))
-        if (x.StringProperty(w, "WM_WINDOW_ROLE") == form && x.Viewable(w)) return w;
-    return 0;
-}
-
-void Xdo(const QStringList& args) { ASSERT_EQ(Run("xdotool", args), 0) << args.join(' ').toStdString(); }
-
-void ClickAt(int x, int y, int repeat = 1) {
-    Xdo({"mousemove", QString::number(x), QString::number(y), "click", "--repeat",
-         QString::number(repeat), "--delay", "80", "1"});
-}
-
 QByteArray Hive(const Shell& shell) {
     QFile f(shell.HivePath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -31,10 +18,10 @@ QByteArray Hive(const Shell& shell) {
 // Start button, then the Run item (the second of the menu below the bar).
 xcb_window_t OpenRunDialog(Xcb& x, pid_t pid) {
     ClickAt(55, 12);
-    if (!WaitFor([&] { return Mapped(x, pid, "MainMenu") != 0; })) return 0;
+    if (!WaitFor([&] { return x.MappedForm(pid, "MainMenu") != 0; })) return 0;
     ClickAt(110, 85);
     xcb_window_t run = 0;
-    WaitFor([&] { return (run = Mapped(x, pid, "Run")) != 0; });
+    WaitFor([&] { return (run = x.MappedForm(pid, "Run")) != 0; });
     return run;
 }
 
@@ -67,12 +54,12 @@ TEST_F(RunX11, TypingGoesToTheBoxAndEnterRunsAndClosesOrKeepsTheDialog) {
     Xdo({"mousemove", "600", "700", "type", "--delay", "30", "zz-no-such-program"});
     Xdo({"key", "Return"});
     QThread::msleep(500);
-    EXPECT_NE(Mapped(x, pid, "Run"), 0u);
+    EXPECT_NE(x.MappedForm(pid, "Run"), 0u);
     // A click empties the box; a startable program then closes the dialog.
     ClickAt(client.x() + 100, client.y() + 52);
     Xdo({"type", "--delay", "30", "true"});
     Xdo({"key", "Return"});
-    EXPECT_TRUE(WaitFor([&] { return !Mapped(x, pid, "Run"); })) << "the dialog stays open";
+    EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "Run"); })) << "the dialog stays open";
     EXPECT_TRUE(Hive(shell).contains("\"Autorun\"=dword:00000000")) << Hive(shell).constData();
     EXPECT_TRUE(shell.Running());
 }
@@ -88,8 +75,8 @@ TEST_F(RunX11, MiniModeUnloadsTheDialogWhichStoresItsChoice) {
     EXPECT_FALSE(Hive(shell).contains("\"Autorun\"=dword:00000001")) << "stored before closing";
 
     ClickAt(950, 12, 2);
-    ASSERT_TRUE(WaitFor([&] { return Mapped(x, pid, "MainMini") != 0; }));
-    EXPECT_TRUE(WaitFor([&] { return !Mapped(x, pid, "Run"); }));
+    ASSERT_TRUE(WaitFor([&] { return x.MappedForm(pid, "MainMini") != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "Run"); }));
     EXPECT_TRUE(WaitFor([&] { return Hive(shell).contains("\"Autorun\"=dword:00000001"); }))
         << Hive(shell).constData();
 }

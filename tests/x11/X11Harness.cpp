@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <pwd.h>
@@ -38,6 +39,16 @@ int Run(const QString& program, const QStringList& args, QString* out, int timeo
     }
     if (out) *out = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void Xdo(const QStringList& args) {
+    const int rc = Run("xdotool", args);
+    if (rc != 0) ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << " gave " << rc;
+}
+
+void ClickAt(int x, int y, int repeat) {
+    Xdo({"mousemove", QString::number(x), QString::number(y), "click", "--repeat",
+         QString::number(repeat), "--delay", "80", "1"});
 }
 
 // ------------------------------------------------------------------ xcb
@@ -151,6 +162,24 @@ bool Xcb::OverrideRedirect(xcb_window_t w) {
     const bool v = a && a->override_redirect;
     free(a);
     return v;
+}
+
+xcb_window_t Xcb::MappedForm(pid_t pid, const QString& form) {
+    for (xcb_window_t w : WindowsOfPid(pid))
+        if (StringProperty(w, "WM_WINDOW_ROLE") == form && Viewable(w)) return w;
+    return 0;
+}
+
+QRect Xcb::Frame(xcb_window_t w) {
+    const QRect g = RootGeometry(w);
+    const auto e = Cardinals(w, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+    if (e.size() != 4) return g;
+    return g.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+}
+
+xcb_window_t Xcb::ActiveWindow() {
+    const auto v = Cardinals(root_, "_NET_ACTIVE_WINDOW");
+    return v.empty() ? 0 : v[0];
 }
 
 // ------------------------------------------------------------------ shell

@@ -24,6 +24,11 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 int Run(const QString& program, const QStringList& args, QString* out = nullptr,
         int timeoutMs = 10000);
 
+// Runs xdotool; a failure is a test failure.
+void Xdo(const QStringList& args);
+// Moves the pointer to (x, y) and clicks the left button repeat times.
+void ClickAt(int x, int y, int repeat = 1);
+
 class Xcb {
 public:
     Xcb();
@@ -44,6 +49,13 @@ public:
     QRect RootGeometry(xcb_window_t w);
     bool Viewable(xcb_window_t w);
     bool OverrideRedirect(xcb_window_t w);
+    // The form's window when it is mapped, else 0.
+    xcb_window_t MappedForm(pid_t pid, const QString& form);
+    // The outer (frame) rectangle of a managed window in root pixels: its
+    // geometry plus _NET_FRAME_EXTENTS.
+    QRect Frame(xcb_window_t w);
+    // _NET_ACTIVE_WINDOW, 0 when there is none.
+    xcb_window_t ActiveWindow();
 
 private:
     void Walk(xcb_window_t w, const std::function<void(xcb_window_t)>& visit);

@@ -2,7 +2,7 @@
 
 #include <QSocketNotifier>
 
-#include <xcb/xcb.h>
+#include "platform/linux/XcbUtil.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,35 +15,13 @@ struct WindowStyler::X {
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, wmPid = 0, wmState = 0, maxVert = 0, maxHorz = 0,
-               changeState = 0, activeWindow = 0;
+               changeState = 0, activeWindow = 0, wmStateIcccm = 0;
 };
 
 namespace {
 
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name),
-                                    nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
-
-void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom_t type,
-                uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0, uint32_t d3 = 0) {
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = w;
-    ev.type = type;
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1;
-    ev.data.data32[2] = d2;
-    ev.data.data32[3] = d3;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-}
+using xcbutil::Intern;
+using xcbutil::SendToRoot;
 
 }  // namespace
 
@@ -81,6 +59,7 @@ bool WindowStyler::Connect() {
     x_->maxVert = Intern(c, "_NET_WM_STATE_MAXIMIZED_VERT");
     x_->maxHorz = Intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
     x_->changeState = Intern(c, "WM_CHANGE_STATE");
+    x_->wmStateIcccm = Intern(c, "WM_STATE");
     x_->activeWindow = Intern(c, "_NET_ACTIVE_WINDOW");
     // The window manager rewrites _NET_CLIENT_LIST whenever it manages a window.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -127,8 +106,16 @@ void WindowStyler::Scan() {
     std::erase_if(watches_, [this](const Watched& w) {
         return w.since.elapsed() > watchMs_ || (::kill(w.pid, 0) != 0 && errno == ESRCH);
     });
+    // Windows already asked for: done once the style shows, else ask again.
+    std::erase_if(watches_, [this](const Watched& w) {
+        if (!w.window) return false;
+        if (InEffect(w.window, w.style)) return true;
+        Apply(w.window, w.style);
+        return false;
+    });
     if (watches_.empty()) {
         rescan_.stop();
+        xcb_flush(x_->conn);
         return;
     }
     auto* list = xcb_get_property_reply(
@@ -153,9 +140,9 @@ void WindowStyler::Scan() {
         if (r->format == 32 && xcb_get_property_value_length(r) >= 4) {
             const pid_t pid = pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(r)));
             for (auto it = watches_.begin(); it != watches_.end(); ++it) {
-                if (it->pid != pid) continue;
+                if (it->pid != pid || it->window) continue;
+                it->window = clients[i];
                 Apply(clients[i], it->style);
-                watches_.erase(it);
                 break;
             }
         }
@@ -163,6 +150,31 @@ void WindowStyler::Scan() {
     }
     xcb_flush(x_->conn);
     if (watches_.empty()) rescan_.stop();
+}
+
+bool WindowStyler::InEffect(unsigned window, int style) {
+    if (style == 2) {
+        // ICCCM WM_STATE: 3 is IconicState.
+        auto* r = xcb_get_property_reply(
+            x_->conn, xcb_get_property(x_->conn, 0, window, x_->wmStateIcccm, x_->wmStateIcccm, 0, 2),
+            nullptr);
+        const bool iconic = r && r->format == 32 && xcb_get_property_value_length(r) >= 4 &&
+                            *static_cast<const uint32_t*>(xcb_get_property_value(r)) == 3;
+        std::free(r);
+        return iconic;
+    }
+    auto* r = xcb_get_property_reply(
+        x_->conn, xcb_get_property(x_->conn, 0, window, x_->wmState, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool vert = false, horz = false;
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) {
+            vert = vert || v[i] == x_->maxVert;
+            horz = horz || v[i] == x_->maxHorz;
+        }
+    }
+    std::free(r);
+    return vert && horz;
 }
 
 void WindowStyler::Apply(unsigned window, int style) {

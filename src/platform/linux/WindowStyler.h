@@ -1,7 +1,9 @@
 // Window styles of started programs: watches, for a few seconds, for the
 // first managed top-level window whose _NET_WM_PID is the started process
 // and minimises (style 2) or maximises (style 3) it through EWMH/ICCCM
-// requests to the window manager. Best effort: a program that never sets
+// requests to the window manager, asking again while the window manager
+// has not done it (a request that meets a window still being managed can be
+// lost). Best effort: a program that never sets
 // _NET_WM_PID, or a window manager without _NET_CLIENT_LIST, is left alone.
 //
 // Uses a connection of its own to the X server, read through a socket
@@ -38,11 +40,14 @@ private:
         pid_t pid;
         int style;
         QElapsedTimer since;
+        unsigned window = 0;  // found and asked for; watched until in effect
     };
     bool Connect();
     void ReadEvents();
     void Scan();
     void Apply(unsigned window, int style);
+    // Whether the window shows the style asked for.
+    bool InEffect(unsigned window, int style);
 
     struct X;
     X* x_ = nullptr;

@@ -30,7 +30,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
+#include "platform/linux/XcbUtil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,12 +151,7 @@ struct X11Windows::State : QAbstractNativeEventFilter {
     xcb_atom_t Atom(const char* name) {
         auto it = atoms.find(name);
         if (it != atoms.end()) return it->second;
-        auto cookie = xcb_intern_atom(conn, 0, uint16_t(std::strlen(name)), name);
-        xcb_atom_t atom = XCB_ATOM_NONE;
-        if (auto* reply = xcb_intern_atom_reply(conn, cookie, nullptr)) {
-            atom = reply->atom;
-            free(reply);
-        }
+        const xcb_atom_t atom = xcbutil::Intern(conn, name);
         atoms[name] = atom;
         return atom;
     }
@@ -513,20 +508,7 @@ struct X11Windows::State : QAbstractNativeEventFilter {
 
     void SendToRoot(xcb_window_t w, xcb_atom_t type, uint32_t l0, uint32_t l1, uint32_t l2,
                     uint32_t l3, uint32_t l4) {
-        xcb_client_message_event_t m;
-        std::memset(&m, 0, sizeof m);
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = w;
-        m.type = type;
-        m.data.data32[0] = l0;
-        m.data.data32[1] = l1;
-        m.data.data32[2] = l2;
-        m.data.data32[3] = l3;
-        m.data.data32[4] = l4;
-        xcb_send_event(conn, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&m));
+        xcbutil::SendToRoot(conn, root, w, type, l0, l1, l2, l3, l4);
     }
 
     // Whether a request for w waits for its effect: sent, no event about w
