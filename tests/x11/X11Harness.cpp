@@ -197,10 +197,15 @@ void Shell::WriteHive(const QByteArray& text) {
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write(text);
     // No test may ever power the machine off: unless the test records the
-    // exit command itself, it runs /bin/true.
+    // exit command itself, it runs a recorder that writes ExitLog().
+#ifdef ZEMBREL_RECORDER
+    const QByteArray recorder = QByteArray(ZEMBREL_RECORDER) + " " + QFile::encodeName(ExitLog());
+#else
+    const QByteArray recorder = "/bin/true";
+#endif
     if (!text.toLower().contains("exitwindows"))
         f.write("\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\"
-                "RUNDLL32.EXE USER.EXE,exitwindows]\n@=\"/bin/true\"\n");
+                "RUNDLL32.EXE USER.EXE,exitwindows]\n@=\"" + recorder + "\"\n");
 }
 
 bool Shell::Start(const std::map<QString, QString>& extraEnv) {

@@ -73,8 +73,10 @@ public:
     QString DataHome() const { return home_.path() + "/data"; }
     QString Home() const { return home_.path(); }
     QString HivePath() const { return ConfigHome() + "/zembrel/registry.reg"; }
+    // Where the stand-in for the exit command records its runs.
+    QString ExitLog() const { return home_.path() + "/exitwindows.log"; }
     // Writes a hive file before the start. Every hive the harness writes
-    // points the exit command at /bin/true unless the text names it itself.
+    // points the exit command at a recorder unless the text names it itself.
     void WriteHive(const QByteArray& text);
     // Run the shell as the unprivileged user nobody (file modes bind it).
     bool asNobody = false;
