@@ -122,10 +122,7 @@ TEST_F(StartMenu, RestingOnProgramsOrSettingsOpensTheSubmenuAtItsPlace) {
     };
     for (const Case& c : cases) {
         FakeShell fresh;
-        fresh.forms.Get<STARTUP>();
-        MainForm& b = fresh.forms.Get<MainForm>();
-        b.Move(c.barLeft, c.barTop);
-        b.Show();
+        MainForm& b = StartBarOn(fresh, c.barTop, c.barLeft);
         b.OpenStartMenu();
         MainMenu& m = fresh.forms.Get<MainMenu>();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m.Window()));
@@ -332,10 +329,7 @@ TEST_F(StartMenu, TheRunItemPlacesTheDialogByTheBarsSide) {
     } cases[] = {{0, 380}, {2999, 3379}, {3001, 1551}, {6000, 4550}, {3000, -1}};
     for (const Case& c : cases) {
         FakeShell fresh;
-        fresh.forms.Get<STARTUP>();
-        MainForm& b = fresh.forms.Get<MainForm>();
-        b.Move(0, c.barTop);
-        b.Show();
+        MainForm& b = StartBarOn(fresh, c.barTop);
         b.OpenStartMenu();
         MainMenu& m = fresh.forms.Get<MainMenu>();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m.Window()));

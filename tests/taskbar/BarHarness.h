@@ -1,10 +1,11 @@
 // The bar shown on the offscreen platform, driven by real mouse events: a
-// move goes through the cursor to the window under it, a click is a press
-// and a release on the control's widget.
+// move is delivered to the control's widget, a click is a press and a
+// release on it.
 #pragma once
 
 #include "core/STARTUP.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/Input.h"
 #include "taskbar/MainForm.h"
 
 #include <QTest>
@@ -13,24 +14,27 @@
 
 namespace zem::test {
 
+// Starts the shell on a fake platform as the program does and places the
+// bar at (left, top); returns the bar.
+inline MainForm& StartBarOn(FakeShell& shell, float top, float left = 0) {
+    shell.forms.Get<STARTUP>();
+    MainForm& bar = shell.forms.Get<MainForm>();
+    bar.Move(left, top);
+    bar.Show();
+    return bar;
+}
+
 class BarTest : public ::testing::Test {
 protected:
     // Starts the shell as the program does and places the bar at `top`.
     void StartBar(float top) {
-        shell.forms.Get<STARTUP>();
-        bar = &shell.forms.Get<MainForm>();
-        bar->Move(0, top);
-        bar->Show();
+        bar = &StartBarOn(shell, top);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(bar->Window()));
     }
     void TearDown() override { shell.Settle(); }
 
-    // Moves the mouse onto a widget. The point changes from call to call:
-    // a move to where the cursor already is raises nothing.
-    void Hover(QWidget* w) {
-        const QPoint c = w->rect().center();
-        QTest::mouseMove(w, c + QPoint((nudge_++ % 3) - 1, 0));
-    }
+    // Moves the mouse onto a widget (see fakes/Input.h).
+    void Hover(QWidget* w) { test::Hover(w, w->rect().center()); }
     void Hover(Control& c) { Hover(c.Widget()); }
     // What a user's click is: the mouse moves onto the control first.
     void ClickOn(Control& c, Qt::MouseButton button = Qt::LeftButton) {
@@ -50,9 +54,6 @@ protected:
 
     FakeShell shell;
     MainForm* bar = nullptr;
-
-private:
-    int nudge_ = 0;
 };
 
 }  // namespace zem::test

@@ -149,10 +149,7 @@ TEST_F(MenuControl, TheMenuOpensBelowOrAboveTheBarByItsTop) {
     const char* items[] = {"MenuShut", "MenuRun", "MenuHelp", "MenuSet", "MenuFind", "MenuProg"};
     for (const Case& c : cases) {
         FakeShell fresh;
-        fresh.forms.Get<STARTUP>();
-        MainForm& b = fresh.forms.Get<MainForm>();
-        b.Move(0, c.barTop);
-        b.Show();
+        MainForm& b = StartBarOn(fresh, c.barTop);
         QTest::mouseClick(b.StartButton.Widget(), Qt::LeftButton);
         MainMenu& menu = fresh.forms.Get<MainMenu>();
         const std::string where = "bar top " + std::to_string(c.barTop);

@@ -242,6 +242,9 @@ struct X11Windows::State : QAbstractNativeEventFilter {
 
     // ------------------------------------------------------------ events
 
+    // Whether an event's window is the watched client or its frame.
+    bool Watched(xcb_window_t w) const { return client && (w == client || (frame && w == frame)); }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
@@ -267,7 +270,7 @@ struct X11Windows::State : QAbstractNativeEventFilter {
             // Real ones (client inside its frame, frame in the root) and the
             // window manager's synthetic ones (client in root coordinates).
             const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(ev);
-            if (client && (e->window == client || (frame && e->window == frame))) {
+            if (Watched(e->window)) {
                 geomDirty = true;
                 ++gen;
             }
@@ -276,7 +279,7 @@ struct X11Windows::State : QAbstractNativeEventFilter {
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(ev);
-            if (client && (e->window == client || (frame && e->window == frame))) {
+            if (Watched(e->window)) {
                 geomDirty = true;
                 ++gen;
             }
@@ -292,7 +295,7 @@ struct X11Windows::State : QAbstractNativeEventFilter {
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev);
-            if (client && (e->window == client || (frame && e->window == frame))) {
+            if (Watched(e->window)) {
                 rewatch = true;
                 activeDirty = true;
                 ++gen;
