@@ -1,5 +1,5 @@
 // Zembrel: wires the real platform and starts the shell.
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 #include "platform/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
 

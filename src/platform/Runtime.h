@@ -49,6 +49,14 @@ struct Events {
     std::function<void()> Timer;
 };
 
+// Binds a form's named handler to an event in one line:
+//   RunText.on.Change = Handler(this, &Run::RunText_Change);
+// The member may be private: the form names it inside its own code.
+template <class F, class... Args>
+std::function<void(Args...)> Handler(F* form, void (F::*member)(Args...)) {
+    return [form, member](Args... args) { (form->*member)(std::forward<Args>(args)...); };
+}
+
 // &H00BBGGRR& colours and &H800000xx& system colours.
 QColor VbColor(std::uint32_t value);
 // A font by its classic name; substitutes are installed by InstallFonts().

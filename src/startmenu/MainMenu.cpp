@@ -5,7 +5,7 @@
 #include "startmenu/Run.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
-#include "taskbar/Artwork.h"
+#include "ui/Artwork.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
 

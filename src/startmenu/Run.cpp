@@ -25,25 +25,31 @@ Run::Run(FormRegistry& forms) : Form(forms, "Run") {
     // The text box is first in the tab order: it has the focus on opening.
     RunText.Widget()->setFocus();
 
-    // Every click into the box empties it (which is a change as well).
-    RunText.on.Click = [this] { RunText.SetText(QString()); };
-    RunText.on.Change = [this] {
-        if (AutorunCheck.Value() != 1) return;
-        // Incomplete words while typing name nothing startable: ignored.
-        ResumeNext([this] { Sys().launcher->RunCommandLine(RunText.Text(), 1); });
-    };
-    RunText.on.KeyPress = [this](int& keyAscii) {
-        if (AutorunCheck.Value() != 0) return;
-        // A failed start abandons the rest: the dialog stays with its text.
-        // The key itself is left to the text box.
-        OnErrorGoTo(
-            [&] {
-                if (keyAscii != 13) return;
-                Sys().launcher->RunCommandLine(RunText.Text(), 1);
-                Forms().Unload<Run>();
-            },
-            [](const Error&) {});
-    };
+    RunText.on.Click = Handler(this, &Run::RunText_Click);
+    RunText.on.Change = Handler(this, &Run::RunText_Change);
+    RunText.on.KeyPress = Handler(this, &Run::RunText_KeyPress);
+}
+
+// Every click into the box empties it (which is a change as well).
+void Run::RunText_Click() { RunText.SetText(QString()); }
+
+void Run::RunText_Change() {
+    if (AutorunCheck.Value() != 1) return;
+    // Incomplete words while typing name nothing startable: ignored.
+    ResumeNext([this] { Sys().launcher->RunCommandLine(RunText.Text(), 1); });
+}
+
+void Run::RunText_KeyPress(int& keyAscii) {
+    if (AutorunCheck.Value() != 0) return;
+    // A failed start abandons the rest: the dialog stays with its text.
+    // The key itself is left to the text box.
+    OnErrorGoTo(
+        [&] {
+            if (keyAscii != 13) return;
+            Sys().launcher->RunCommandLine(RunText.Text(), 1);
+            Forms().Unload<Run>();
+        },
+        [](const Error&) {});
 }
 
 void Run::Load() {

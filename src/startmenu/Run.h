@@ -22,6 +22,11 @@ public:
 protected:
     void Load() override;
     void QueryUnload(int& cancel) override;
+
+private:
+    void RunText_Click();
+    void RunText_Change();
+    void RunText_KeyPress(int& keyAscii);
 };
 
 }  // namespace zem

@@ -1,8 +1,8 @@
 #include "taskbar/MainForm.h"
 
 #include "core/basRegistry.h"
-#include "core/STARTUP.h"
-#include "taskbar/Artwork.h"
+#include "app/STARTUP.h"
+#include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
 
 namespace zem {

@@ -1,6 +1,6 @@
 #include "taskbar/MainMini.h"
 
-#include "taskbar/Artwork.h"
+#include "ui/Artwork.h"
 #include "taskbar/MainForm.h"
 
 namespace zem {

@@ -1,7 +1,7 @@
 // The run dialog (zem::Run: the plain name clashes with testing::Test::Run
 // inside fixtures): the stored autorun choice, running on Enter or while
 // typing, emptying on click, and storing the choice when it closes.
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 #include "fakes/FakePlatform.h"
 #include "startmenu/MainMenu.h"
 #include "startmenu/Run.h"

@@ -3,7 +3,7 @@
 // release on it.
 #pragma once
 
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/Input.h"
 #include "taskbar/MainForm.h"

@@ -1,6 +1,6 @@
 // The bar: its layout, the hint box texts under the mouse, and the hint box
 // as a command box.
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/Input.h"
 #include "startmenu/MainMenu.h"

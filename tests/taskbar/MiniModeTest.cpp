@@ -1,7 +1,7 @@
 // Mini mode: collapsing the bar to the mini window by a double click, the
 // way back by a click or the close box (also at a new height), and the
 // desktop switch with its hint texts.
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 #include "desktop/QuickDesktop.h"
 #include "dialogs/About.h"
 #include "dialogs/ZemSettings.h"

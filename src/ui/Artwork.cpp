@@ -1,4 +1,4 @@
-#include "taskbar/Artwork.h"
+#include "ui/Artwork.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 
 #include "core/basRegistry.h"
 #include "shutdown/Shutting.h"

@@ -1,6 +1,6 @@
 // Start-up: the first run's defaults, the stored bar position and hover
 // switch, the taskbar's load step and its error path.
-#include "core/STARTUP.h"
+#include "app/STARTUP.h"
 #include "fakes/FakePlatform.h"
 #include "startmenu/MainMenu.h"
 #include "startmenu/SettingMain.h"

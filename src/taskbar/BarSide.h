@@ -1,0 +1,24 @@
+// The bar side rule, shared by every form placed against the bar: with the
+// bar's top below 3000 twips the bar sits at the top of the screen and menus,
+// dialogs and the desktop window open below it; above 3000 it sits at the
+// bottom and they open above it; at exactly 3000 nothing is moved.
+#pragma once
+
+namespace zem {
+
+enum class BarSide { Top, Bottom, Neither };
+
+constexpr float kBarSideLine = 3000;
+
+constexpr BarSide BarSideOf(float barTop) {
+    return barTop < kBarSideLine   ? BarSide::Top
+           : barTop > kBarSideLine ? BarSide::Bottom
+                                   : BarSide::Neither;
+}
+
+// The line 380 twips below a top bar's top, where windows opened below the
+// bar start (the start menu, the run dialog) and where the keeper pushes
+// windows down to.
+constexpr float kBelowTopBar = 380;
+
+}  // namespace zem
