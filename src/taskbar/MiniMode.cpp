@@ -11,17 +11,13 @@
 #include "startmenu/Run.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
+#include "taskbar/Collapse.h"
 #include "taskbar/MainMini.h"
 #include "taskbar/MenuState.h"
 
 namespace zem {
 
-// Closes every window of the shell, the bar included, and leaves only the
-// mini window at the left edge, at the bar's height.
-void MainForm::CollapseToMini() {
-    FormRegistry& forms = Forms();
-    // Each unload runs that form's own unload handling (the run dialog
-    // stores its autorun choice); a form that is not loaded is skipped.
+void CollapseShell(FormRegistry& forms, CollapseFrom from) {
     forms.Unload<MainMenu>();
     forms.Unload<QuickDesktop>();
     forms.Unload<About>();
@@ -31,14 +27,18 @@ void MainForm::CollapseToMini() {
     forms.Unload<SettingMain>();
     forms.Unload<Shutdown>();
     forms.Unload<Shutting>();
-    forms.Unload<ShortcutMain>();
+    if (from == CollapseFrom::Bar) forms.Unload<ShortcutMain>();
     // The first reference creates the mini window, still hidden.
     forms.Get<MainMini>().SetLeft(0);
-    forms.Get<MainMini>().SetTop(Top());
-    // This form stays valid until the double-click handler returns.
+    forms.Get<MainMini>().SetTop(forms.Get<MainForm>().Top());
+    // The bar stays valid until the handler that collapses it returns.
     forms.Unload<MainForm>();
     forms.Get<MainMini>().Show();
 }
+
+// Closes every window of the shell, the bar included, and leaves only the
+// mini window at the left edge, at the bar's height.
+void MainForm::CollapseToMini() { CollapseShell(Forms(), CollapseFrom::Bar); }
 
 void MainForm::WireMiniMode() {
     // The hover texts of the switch are written by the hint box's handlers.
