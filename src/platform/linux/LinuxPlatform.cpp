@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
@@ -106,6 +107,7 @@ struct LinuxPlatform::Parts {
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    LinuxFileSystem files{launcher.Drives()};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
@@ -116,6 +118,7 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->windows;
+    platform_.files = &parts_->files;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
