@@ -107,7 +107,7 @@ void MainMenu::OpenProgramsSubmenu() {
     MainForm& bar = Forms().Get<MainForm>();
     if (bar.Top() < 3000) programs.Move(bar.Left() + 2550, bar.Top() + 3370);
     if (bar.Top() > 3000) programs.Move(bar.Left() + 2550, bar.Top() - 9240);
-    // The folder list reads the disk again here once the submenu has one.
+    programs.LnkDir.Refresh();
     programs.Show();
     ShortCutShow.SetValue(1);
 }
