@@ -533,5 +533,20 @@ TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\..\\x.txt"), 3);
 }
 
+// The programs submenu builds "C:\\name" at a drive's root and hands it on
+// in that form.
+TEST_F(StartTest, ADesktopEntryAtADrivesRootOpensThroughADoubledBackslash) {
+    QFile f(c + "/Recorder Link.desktop");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + QFile::encodeName(bin) +
+            "/recorder from-link\n");
+    f.close();
+    EXPECT_GT(launcher->OpenWithAssociation(0, "C:\\\\Recorder Link.desktop"), 32);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].args, QStringList{"from-link"});
+    EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\\\No Link.desktop"), 2);
+}
+
 }  // namespace
 }  // namespace zem
