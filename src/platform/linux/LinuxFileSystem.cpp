@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace zem {
@@ -179,22 +180,23 @@ QStringList LinuxFileSystem::List(const QString& path, Kind kind, const QString&
         throw Error(errPathFileAccess, "Path/File access error");
     }
     QStringList out;
-    const QString base = at->native == "/" ? QString() : at->native;
+    const int dfd = ::dirfd(d);
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;  // hidden, and . and ..
-        const QString name = QFile::decodeName(e->d_name);
         bool folder = e->d_type == DT_DIR;
         bool file = e->d_type == DT_REG;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st;
-            if (StatOf(base + '/' + name, &st)) {
+            if (::fstatat(dfd, e->d_name, &st, 0) == 0) {
                 folder = S_ISDIR(st.st_mode);
                 file = S_ISREG(st.st_mode);
             } else {
                 file = e->d_type == DT_LNK;  // a link whose target is gone
             }
         }
-        if (kind == Kind::Folders ? folder : (file && MatchesPattern(name, pattern))) out << name;
+        if (kind == Kind::Folders ? !folder : !file) continue;
+        const QString name = QFile::decodeName(e->d_name);
+        if (kind == Kind::Folders || MatchesPattern(name, pattern)) out << name;
     }
     ::closedir(d);
     SortNames(out);
