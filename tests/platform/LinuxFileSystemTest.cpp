@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zem {
@@ -96,12 +98,45 @@ TEST_F(LinuxFiles, ListingsLeaveOutHiddenEntriesAndSortWithoutCase) {
     EXPECT_THROW(Fs().ListFiles(acc + "\\notes.TXT", "*.*"), Error);
 }
 
+// Root reads every folder: as root the listing runs in a child process as
+// the user nobody.
 TEST_F(LinuxFiles, AFolderWithoutReadAccessCannotBeListed) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-    QDir().mkpath(c + "/LOCKED");
+    QDir().mkpath(c + "/LOCKED/inside");
     QFile::setPermissions(c + "/LOCKED", QFile::Permissions());
-    EXPECT_THROW(Fs().ListFolders("C:\\LOCKED"), Error);
-    EXPECT_THROW(Fs().ListFiles("C:\\LOCKED", "*.*"), Error);
+    auto check = [&]() -> int {
+        LinuxFileSystem lfs(*drives);
+        int bad = 0;
+        try {
+            lfs.ListFolders("C:\\LOCKED");
+            ++bad;
+        } catch (const Error& e) {
+            bad += e.Number() != errPathFileAccess;
+        }
+        try {
+            lfs.ListFiles("C:\\LOCKED", "*.*");
+            ++bad;
+        } catch (const Error&) {
+        }
+        bad += !lfs.ListFolders("C:\\").contains("LOCKED");  // still shown above it
+        return bad;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+    } else {
+        const passwd* pw = ::getpwnam("nobody");
+        if (!pw) GTEST_SKIP() << "no user nobody";
+        QFile::setPermissions(tmp.path(), QFile::Permissions(0x7755));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0) ::_exit(100);
+            ::_exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     QFile::setPermissions(c + "/LOCKED", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
