@@ -10,6 +10,12 @@
 
 namespace zem {
 
+// The panel's place against the bar: 20 twips right of the bar's left edge;
+// below a top bar at the line kBelowTopBar (taskbar/BarSide.h), above a
+// bottom bar 3600 twips over the bar's top.
+constexpr float kMenuRightOfBar = 20;
+constexpr float kMenuAboveBar = 3600;
+
 class MainMenu : public Form {
 public:
     explicit MainMenu(FormRegistry& forms);
@@ -45,9 +51,23 @@ protected:
     void Load() override;
 
 private:
+    void MenuShut_Click();
+    void MenuShut_MouseMove(int button, int shift, float x, float y);
+    void MenuRun_Click();
+    void MenuRun_MouseMove(int button, int shift, float x, float y);
+    void MenuHelp_Click();
+    void MenuHelp_MouseMove(int button, int shift, float x, float y);
+    // Opens the settings submenu.
+    void MenuSet_MouseMove(int button, int shift, float x, float y);
+    void MenuFind_Click();
+    void MenuFind_MouseMove(int button, int shift, float x, float y);
+    // Opens the programs submenu.
+    void MenuProg_MouseMove(int button, int shift, float x, float y);
+    // Opens the about box.
+    void AboutLabel_Click();
+    void AboutLabel_MouseMove(int button, int shift, float x, float y);
+
     void CloseSubmenus();
-    void OpenProgramsSubmenu();
-    void OpenSettingsSubmenu();
 };
 
 }  // namespace zem
