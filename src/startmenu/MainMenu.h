@@ -2,8 +2,10 @@
 // band with the product name down the left side, a frame of ten lines, and
 // the two hidden open flags of the submenus. Resting on Programs or Settings
 // opens that submenu beside the panel; resting on any other item or on the
-// band closes them. Opening, closing and the item order belong to the
-// taskbar's menu control (MenuControl.cpp).
+// band closes them. Every click closes all menus first. Opening the panel
+// and the item order belong to the taskbar's menu control
+// (taskbar/MenuControl.cpp), closing all menus to CloseMenus
+// (taskbar/MenuState.h).
 #pragma once
 
 #include "platform/Controls.h"
@@ -28,6 +30,7 @@ public:
     Image MenuSet{*this, "MenuSet"};
     Image MenuFind{*this, "MenuFind"};
     Image MenuProg{*this, "MenuProg"};
+    // The band with the product name; a click opens the about box.
     Label AboutLabel{*this, "AboutLabel"};
 
     // The frame from (0, 0) to (2880, 3600), the band's edge and the five
@@ -43,9 +46,9 @@ public:
     Line Line9{*this, "Line9", 360, 2400, 2880, 2400};
     Line Line10{*this, "Line10", 360, 3000, 2880, 3000};
 
-    // Hidden flags: the programs submenu and the settings submenu are shown.
-    CheckBox ShortCutShow{*this, "ShortCutShow", "Check1"};
+    // Hidden flags: the settings submenu and the programs submenu are shown.
     CheckBox SettingMainShow{*this, "SettingMainShow", "Check1"};
+    CheckBox ShortCutShow{*this, "ShortCutShow", "Check1"};
 
 protected:
     void Load() override;
@@ -63,7 +66,6 @@ private:
     void MenuFind_MouseMove(int button, int shift, float x, float y);
     // Opens the programs submenu.
     void MenuProg_MouseMove(int button, int shift, float x, float y);
-    // Opens the about box.
     void AboutLabel_Click();
     void AboutLabel_MouseMove(int button, int shift, float x, float y);
 
