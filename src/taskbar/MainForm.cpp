@@ -111,7 +111,7 @@ void MainForm::HoverHint(const QString& hint) {
 
 void MainForm::Form_Click() { CloseMenus(Forms()); }
 
-// The window layer delivers Click first, so the menus are closed before.
+// The window layer delivers Click first: the menus are already closed.
 void MainForm::Form_DblClick() { CollapseToMini(); }
 
 void MainForm::Form_MouseMove(int, int, float, float) { HoverHint(QString()); }
