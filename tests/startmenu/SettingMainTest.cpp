@@ -4,7 +4,7 @@
 #include "startmenu/MainMenu.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 
 namespace zem::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "startmenu/Run.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 #include "taskbar/MainMini.h"
 #include "taskbar/MenuState.h"
 
