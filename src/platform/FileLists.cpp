@@ -268,6 +268,44 @@ void DriveListBox::UserPick(int index) {
 
 namespace {
 
+// An unmanaged window (a submenu) gets no keyboard focus from the window
+// manager: a press in one of its lists takes the focus for it, so that the
+// arrow keys reach the list, and the window gives it back when it is hidden.
+class FocusKeeper : public QObject {
+public:
+    static void Take(Form& form) {
+        QWidget* w = form.Window();
+        Windows* windows = form.Sys().windows;
+        if (!windows || !(w->windowFlags() & Qt::BypassWindowManagerHint) || w->isActiveWindow())
+            return;
+        auto* keeper = dynamic_cast<FocusKeeper*>(
+            w->findChild<QObject*>(QStringLiteral("zemFocusKeeper"), Qt::FindDirectChildrenOnly));
+        if (!keeper) {
+            keeper = new FocusKeeper(w, windows);
+            w->installEventFilter(keeper);
+        }
+        if (keeper->taken_) return;
+        keeper->taken_ = true;
+        windows->TakeFocus(w);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && taken_) {
+            taken_ = false;
+            windows_->ReturnFocus(window_);
+        }
+        return false;
+    }
+
+private:
+    FocusKeeper(QWidget* window, Windows* windows)
+        : QObject(window), window_(window), windows_(windows) {
+        setObjectName(QStringLiteral("zemFocusKeeper"));
+    }
+    QWidget* window_;
+    Windows* windows_;
+    bool taken_ = false;
+};
+
 // Mouse and keys of a list: a press on an entry and its release select it
 // (one Click, also on the entry already selected; none for the release of a
 // double click); keys that move the selection select the new entry.
@@ -277,9 +315,11 @@ public:
     std::function<void(int)> select;      // the user selected a row
     std::function<void(int)> open;        // the user opened a row (double click, Enter)
     std::function<void()> resync;         // show the control's own selection again
+    std::function<void()> pressed;        // any press of a button
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
+        if (pressed) pressed();
         afterDouble_ = false;
         pressRow_ = e->button() == Qt::LeftButton ? indexAt(e->position().toPoint()).row() : -1;
         QListWidget::mousePressEvent(e);
@@ -309,6 +349,9 @@ protected:
             if (currentRow() >= 0) open(currentRow());
             return;
         }
+        // Keys move from the control's own selection, not from the row that
+        // a focus change made current.
+        if (resync) resync();
         const int before = currentRow();
         QListWidget::keyPressEvent(e);
         if (currentRow() != before && currentRow() >= 0 && select) select(currentRow());
@@ -352,6 +395,7 @@ DirListBox::DirListBox(Form& owner, const QString& name)
     w->select = [this](int row) { UserHighlight(row); };
     w->open = [this](int row) { UserOpen(row); };
     w->resync = [this] { ShowRow(list_, index_ + int(chain_.size())); };
+    w->pressed = [this] { FocusKeeper::Take(Owner()); };
     ResumeNext([this] {
         FileSystem& fs = FilesOf(Owner());
         const QString folder = fs.CurrentFolder(fs.CurrentDrive());
@@ -453,6 +497,7 @@ FileListBox::FileListBox(Form& owner, const QString& name)
     auto* w = static_cast<FileWidget*>(list_);
     w->select = [this](int row) { UserSelect(row); };
     w->resync = [this] { ShowRow(list_, index_); };
+    w->pressed = [this] { FocusKeeper::Take(Owner()); };
     ResumeNext([this] {
         FileSystem& fs = FilesOf(Owner());
         Read(fs.CurrentFolder(fs.CurrentDrive()), pattern_);

@@ -25,7 +25,9 @@
 // its entries and its selection are left as they were. The user's own
 // choices that fail are reported by the form runtime like any other error.
 // Opening a folder makes it the current folder of its drive, so that each
-// drive comes back to where the user left it.
+// drive comes back to where the user left it. In a window the window manager
+// does not manage (a submenu), a press in a list takes the keyboard focus for
+// that window until it is hidden.
 #pragma once
 
 #include "platform/Controls.h"

@@ -277,6 +277,14 @@ TEST_F(FileLists, FileClicksAndArrowKeysSelectAndRaiseClick) {
     ListsForm& f = Form();
     QListWidget* files = f.File.ListWidget();
     ASSERT_EQ(Rows(files), (QStringList{"AUTOEXEC.BAT", "config.sys", "readme"}));
+    // With nothing selected, Down selects the first file, whatever row a
+    // focus change made current.
+    files->setFocus();
+    files->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(files, Qt::Key_Down);
+    EXPECT_EQ(f.File.FileName(), "AUTOEXEC.BAT");
+    EXPECT_EQ(f.log, QStringList{"File.Click"});
+    f.log.clear();
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, RowCentre(files, 1));
     EXPECT_EQ(f.File.FileName(), "config.sys");
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, RowCentre(files, 1));

@@ -15,6 +15,7 @@
 #include "taskbar/MainMini.h"
 #include "taskbar/MenuState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -330,6 +331,26 @@ TEST_F(Programs, EachOpeningReadsTheFoldersAgainButNotWhileOpen) {
     EXPECT_TRUE(p.Visible());
     EXPECT_EQ(p.LnkDir.ListCount(), 3);
     EXPECT_TRUE(shell.messages.shown.empty());
+}
+
+// The submenu is not managed: a press in a list takes the keyboard focus for
+// it (for the arrow keys), and hiding it gives the focus back.
+TEST_F(Programs, APressInAListTakesTheFocusUntilTheSubmenuHides) {
+    ShortcutMain& p = Open();
+    QApplication::setActiveWindow(bar->Window());
+    ASSERT_FALSE(p.Window()->isActiveWindow());
+    const int taken = shell.windows.focusTaken, returned = shell.windows.focusReturned;
+    QListWidget* dir = p.LnkDir.ListWidget();
+    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(dir->item(4)).center());
+    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(dir->item(5)).center());
+    EXPECT_EQ(shell.windows.focusTaken, taken + 1);
+    EXPECT_EQ(shell.windows.focusReturned, returned);
+    Hover(menu->MenuHelp);
+    EXPECT_FALSE(p.Visible());
+    EXPECT_EQ(shell.windows.focusReturned, returned + 1);
+    Hover(menu->MenuProg);
+    Hover(menu->MenuHelp);
+    EXPECT_EQ(shell.windows.focusReturned, returned + 1) << "given back only when taken";
 }
 
 }  // namespace

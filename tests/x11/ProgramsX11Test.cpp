@@ -3,7 +3,8 @@
 // double clicking a category folder, clicking a link that starts its
 // application through its desktop entry (a recorder in a temporary XDG data
 // folder), the same with the mini-mode box ticked, and Control Panel's
-// message followed by the file manager (an App Paths recorder).
+// message followed by the file manager (an App Paths recorder), and the
+// arrow keys in the file list.
 #include "helpers/RecordLog.h"
 #include "x11/X11Harness.h"
 
@@ -175,6 +176,24 @@ TEST_F(ProgramsX11, ControlPanelShowsItsMessageThenStartsTheFileManager) {
     Xdo({"key", "Return"});
     EXPECT_TRUE(WaitFor([&] { return !x.Viewable(box); }, 3000));
     ASSERT_TRUE(WaitFor([&] { return ReadRecords(ExplorerLog()).size() == 1; }, 5000));
+    EXPECT_TRUE(shell.Running());
+}
+
+// The submenu is unmanaged: a press in its folder list gives it the keyboard
+// focus, Tab moves on to the file list and an arrow key opens the file it
+// selects, as a click does.
+TEST_F(ProgramsX11, AnArrowKeyInTheFileListStartsTheLinkItSelects) {
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    ClickAt(sub.x() + 40, sub.y() + RowY(0, 4), 2);
+    QThread::msleep(300);
+    EXPECT_TRUE(ReadRecords(AppLog()).empty());
+    Xdo({"key", "Tab"});
+    Xdo({"key", "Down"});
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
+        << "the arrow key opened nothing";
+    EXPECT_EQ(ReadRecords(AppLog())[0].args, QStringList{"started"});
+    EXPECT_TRUE(WaitGone("ShortcutMain"));
     EXPECT_TRUE(shell.Running());
 }
 
