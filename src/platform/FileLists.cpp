@@ -41,6 +41,7 @@ bool Glob(const QString& pat, qsizetype p, const QString& name, qsizetype n) {
 }
 
 bool MatchesOne(const QString& name, const QString& pattern) {
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")) return true;
     const QString pat = pattern.toCaseFolded();
     const QString nm = name.toCaseFolded();
     if (pat.isEmpty()) return false;
@@ -122,6 +123,7 @@ void SetUpList(QListWidget* list) {
 }  // namespace
 
 bool MatchesPattern(const QString& name, const QString& patterns) {
+    if (patterns == QLatin1String("*.*")) return true;
     if (patterns.trimmed().isEmpty()) return true;
     for (const QString& p : patterns.split(';', Qt::SkipEmptyParts)) {
         const QString one = p.trimmed();
@@ -383,6 +385,13 @@ public:
 class FileWidget : public ListBase {
 public:
     using ListBase::ListBase;
+    std::function<void()> shown;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        if (shown) shown();
+        ListBase::showEvent(e);
+    }
 };
 
 // ------------------------------------------------------------------ folder list
@@ -498,6 +507,7 @@ FileListBox::FileListBox(Form& owner, const QString& name)
     w->select = [this](int row) { UserSelect(row); };
     w->resync = [this] { ShowRow(list_, index_); };
     w->pressed = [this] { FocusKeeper::Take(Owner()); };
+    w->shown = [this] { Fill(); };
     ResumeNext([this] {
         FileSystem& fs = FilesOf(Owner());
         Read(fs.CurrentFolder(fs.CurrentDrive()), pattern_);
@@ -510,13 +520,22 @@ void FileListBox::Read(const QString& folder, const QString& pattern) {
     pattern_ = pattern;
     files_ = std::move(files);
     index_ = -1;
+    // A hidden list shows its entries when it is next shown: a folder set
+    // several times while hidden (as a load does) fills the widget once.
+    stale_ = true;
+    if (list_->isVisible()) Fill();
+}
+
+void FileListBox::Fill() const {
+    if (!stale_) return;
+    stale_ = false;
     list_->setUpdatesEnabled(false);
     {
         const QSignalBlocker block(list_);
         list_->clear();
         list_->addItems(files_);
     }
-    ShowRow(list_, -1);
+    ShowRow(list_, index_);
     list_->setUpdatesEnabled(true);
 }
 
@@ -546,7 +565,7 @@ void FileListBox::SetListIndex(int index) {
     if (index < -1 || index >= ListCount()) throw Error(errInvalidValue, "Invalid property value");
     if (index == index_) return;
     index_ = index;
-    ShowRow(list_, index_);
+    if (!stale_) ShowRow(list_, index_);
     Raise(on.Click);
 }
 
@@ -557,6 +576,7 @@ void FileListBox::Refresh() {
 
 void FileListBox::UserSelect(int row) {
     if (Owner().IsDead() || row < 0 || row >= ListCount()) return;
+    Fill();
     index_ = row;
     ShowRow(list_, row);
     Raise(on.Click);

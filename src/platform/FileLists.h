@@ -137,13 +137,20 @@ public:
     // Reads the folder again.
     void Refresh();
 
-    QListWidget* ListWidget() const { return list_; }
+    // The widget, showing the entries.
+    QListWidget* ListWidget() const {
+        Fill();
+        return list_;
+    }
 
 private:
     friend class FileWidget;
     void Read(const QString& path, const QString& pattern);
+    // Puts the entries into the widget when they changed since.
+    void Fill() const;
     void UserSelect(int row);
     QListWidget* list_;
+    mutable bool stale_ = false;
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
     QStringList files_;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,11 +48,13 @@ QString MatchEntry(const QString& folder, const QString& name) {
     return found.isEmpty() ? QString() : found.front();
 }
 
+// Without regard to case, then by exact spelling; each name folded once.
 void SortNames(QStringList& names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (QString& n : names) keyed.emplace_back(n.toCaseFolded(), std::move(n));
+    std::sort(keyed.begin(), keyed.end());
+    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[std::size_t(i)].second);
 }
 
 QString ParentOf(const QString& windows) {
