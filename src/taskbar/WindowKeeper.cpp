@@ -39,6 +39,7 @@ void MainForm::WireKeeper() {
         if (AlwaysTopSwitch.Value() == 1) AlwaysTopTime.SetEnabled(true);
     };
     AlwaysTopTime.on.Timer = [this] { KeeperTick(); };
+    AlwaysTopTime.WakeOn(Sys().windows);  // ticks only after a change it can see
 }
 
 }  // namespace zem
