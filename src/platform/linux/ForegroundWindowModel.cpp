@@ -148,6 +148,7 @@ void ForegroundWindowModel::ReadSupport() {
 
 void ForegroundWindowModel::ReadActive() {
     activeDirty_ = false;
+    activeRead_ = true;
     xcb_window_t active = 0;
     const auto r =
         MakeReply(xcb_get_property_reply(conn_, AskProperty(conn_, root_, a_.active, 1), nullptr));

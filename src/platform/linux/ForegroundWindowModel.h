@@ -78,8 +78,9 @@ public:
     uint64_t Generation() const { return gen_; }
     // Counts changes of the stacking order announced by the window manager.
     uint64_t StackingEvents() const { return stackEvents_; }
-    // True while the focus is polled (no _NET_ACTIVE_WINDOW).
-    bool PollsFocus() const { return !ewmhActive_; }
+    // True while the focus is polled: the window manager was found to
+    // publish no _NET_ACTIVE_WINDOW.
+    bool PollsFocus() const { return activeRead_ && !ewmhActive_; }
 
     // Runs after the foreground window's data was read again (the placer
     // finishes a pending placement there).
@@ -111,6 +112,7 @@ private:
     bool activeDirty_ = true;
     bool rewatch_ = false;
     bool ewmhActive_ = false;
+    bool activeRead_ = false;  // the active window has been read once
     Clock::time_point lastFocusPoll_;
     xcb_window_t client_ = 0;
     xcb_window_t frame_ = 0;  // 0: the client is a child of the root
