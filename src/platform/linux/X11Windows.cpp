@@ -96,13 +96,14 @@ struct X11Windows::State {
     }
 
     // Keeps the two timers to what the model and the placer wait for, while
-    // someone watches.
+    // someone watches. Both are single shots armed again by the queries of
+    // the next tick, so they stop with the ticks.
     void ArmTimers() {
         const bool watched = !hub->calls.empty();
-        const bool poll = watched && model->PollsFocus();
-        if (poll != focusPoll->isActive()) {
-            if (poll) focusPoll->start();
-            else focusPoll->stop();
+        if (watched && model->PollsFocus()) {
+            if (!focusPoll->isActive()) focusPoll->start();
+        } else {
+            focusPoll->stop();
         }
         const auto now = Clock::now();
         const auto due = placer->NextRetry(now);
@@ -141,6 +142,7 @@ X11Windows::X11Windows() : s_(std::make_unique<State>()) {
     s_->retry->setTimerType(Qt::PreciseTimer);
     QObject::connect(s_->retry, &QTimer::timeout, s_->context.get(), [this] { s_->Notify(); });
     s_->focusPoll = new QTimer(s_->context.get());
+    s_->focusPoll->setSingleShot(true);
     s_->focusPoll->setInterval(int(ForegroundWindowModel::kFocusPollMs.count()));
     QObject::connect(s_->focusPoll, &QTimer::timeout, s_->context.get(), [this] { s_->Notify(); });
     for (QScreen* screen : QGuiApplication::screens()) s_->WatchScreen(screen);
