@@ -3,6 +3,8 @@
 #include "platform/EventRouter.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -276,6 +278,70 @@ void ListView::EnsureVisible(int index) {
     if (cell.top() < 0) bar->setValue(bar->value() + cell.top());
     if (cell.bottom() > g->viewport()->height())
         bar->setValue(bar->value() + cell.bottom() - g->viewport()->height() + 1);
+}
+
+// ------------------------------------------------------------------ combo box
+
+namespace {
+QComboBox* BoxOf(QWidget* w) { return static_cast<QComboBox*>(w); }
+}  // namespace
+
+ComboBox::ComboBox(Form& owner, const QString& name)
+    : Control(owner, new QComboBox(owner.Client()), name) {
+    QComboBox* box = BoxOf(Widget());
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->installEventFilter(new EventRouter(box, owner, on, false));
+    QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
+    // Typing makes the text the user's own: no entry is chosen any more.
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] { listIndex_ = -1; });
+}
+
+void ComboBox::Clear() {
+    BoxOf(Widget())->clear();
+    listIndex_ = -1;
+}
+void ComboBox::AddItem(const QString& text) {
+    QComboBox* box = BoxOf(Widget());
+    const QString keep = box->currentText();
+    box->addItem(text);
+    // Adding never changes the text or the choice.
+    box->setCurrentIndex(-1);
+    box->setEditText(keep);
+}
+int ComboBox::ListCount() const { return BoxOf(Widget())->count(); }
+QString ComboBox::List(int index) const {
+    if (index < 0 || index >= ListCount()) throw Invalid();
+    return BoxOf(Widget())->itemText(index);
+}
+void ComboBox::SetListIndex(int index) {
+    if (index < -1 || index >= ListCount()) throw Invalid();
+    if (index == listIndex_) return;
+    listIndex_ = index;
+    QComboBox* box = BoxOf(Widget());
+    box->setCurrentIndex(index);
+    if (index < 0) {
+        box->setEditText(QString());
+        return;
+    }
+    box->setEditText(box->itemText(index));
+    Raise(on.Click);
+}
+void ComboBox::UserChoose(int index) {
+    if (index < 0 || index >= ListCount()) return;
+    listIndex_ = index;
+    QComboBox* box = BoxOf(Widget());
+    box->setCurrentIndex(index);
+    box->setEditText(box->itemText(index));
+    Raise(on.Click);
+}
+QString ComboBox::Text() const { return BoxOf(Widget())->currentText(); }
+void ComboBox::SetText(const QString& text) {
+    QComboBox* box = BoxOf(Widget());
+    if (box->currentText() == text) return;
+    listIndex_ = -1;
+    box->setEditText(text);
 }
 
 // ------------------------------------------------------------------ status bar
