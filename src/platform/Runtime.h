@@ -40,6 +40,8 @@ struct Events {
     std::function<void()> Click;
     std::function<void()> DblClick;
     std::function<void()> Change;
+    // A file list's folder changed.
+    std::function<void()> PathChange;
     // button, shift, x, y (twips, relative to the control)
     std::function<void(int, int, float, float)> MouseMove;
     std::function<void(int, int, float, float)> MouseDown;

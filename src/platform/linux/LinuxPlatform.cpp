@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxIcons.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
@@ -116,6 +117,7 @@ struct LinuxPlatform::Parts {
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
     QtClipboard clipboard;
 };
@@ -128,6 +130,7 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->windows;
+    platform_.files = &parts_->files;
     platform_.icons = &parts_->icons;
     platform_.clipboard = &parts_->clipboard;
 }
