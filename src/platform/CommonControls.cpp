@@ -270,6 +270,8 @@ QRect ListView::PictureRect(int index) const {
     return GridOf(Widget())->Picture(index - 1);
 }
 
+QWidget* ListView::Viewport() const { return GridOf(Widget())->viewport(); }
+
 void ListView::EnsureVisible(int index) {
     if (index < 1 || index > ItemCount()) return;
     IconGrid* g = GridOf(Widget());

@@ -86,6 +86,8 @@ public:
     // picture and the name inside it); empty for an item out of range.
     QRect ItemRect(int index) const;
     QRect PictureRect(int index) const;
+    // The area the items are drawn on (it receives the mouse).
+    QWidget* Viewport() const;
     // Scrolls so that the item is in view.
     void EnsureVisible(int index);
 
