@@ -30,6 +30,9 @@ bool QuickDesktop::YieldStillCurrent(int generation) {
 }
 
 void QuickDesktop::FillIconView() {
+    // The window stays valid through the yields even when one of them
+    // unloads it (it is freed only once no handler is running).
+    HandlerScope alive(Forms());
     const int generation = ++buildGeneration_;
     if (!YieldStillCurrent(generation)) return;
     ResumeNext([this] { filList.SetPattern(cboExtension.Text()); });
