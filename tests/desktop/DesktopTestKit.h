@@ -24,8 +24,22 @@ inline QRgb PixelOf(const QPixmap& pm, QPoint p = QPoint(5, 5)) {
     return pm.toImage().pixel(p) & 0xFFFFFF;
 }
 
+// A user's click and double click at a point of a widget, the mouse moved
+// there first.
+inline void ClickAt(QWidget* w, QPoint p) {
+    test::Hover(w, p);
+    QTest::mouseClick(w, Qt::LeftButton, {}, p);
+}
+inline void DoubleClickAt(QWidget* w, QPoint p) {
+    test::Hover(w, p);
+    QTest::mouseClick(w, Qt::LeftButton, {}, p);
+    QTest::mousePress(w, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+}
+
 class DesktopTest : public BarTest {
-protected:
+public:
     void SetUp() override {
         StartBar(0);
         shell.icons.byExtension = {{"TXT", FakeIcons::Solid(Qt::red)},
@@ -73,18 +87,8 @@ protected:
     void HoverItem(int index) {
         test::Hover(desk->Desktopfile.Viewport(), desk->Desktopfile.PictureRect(index).center());
     }
-    void ClickView(QPoint p) {
-        test::Hover(desk->Desktopfile.Viewport(), p);
-        QTest::mouseClick(desk->Desktopfile.Viewport(), Qt::LeftButton, {}, p);
-    }
-    void DoubleClickView(QPoint p) {
-        QWidget* vp = desk->Desktopfile.Viewport();
-        test::Hover(vp, p);
-        QTest::mouseClick(vp, Qt::LeftButton, {}, p);
-        QTest::mousePress(vp, Qt::LeftButton, {}, p);
-        QTest::mouseDClick(vp, Qt::LeftButton, {}, p);
-        QTest::mouseRelease(vp, Qt::LeftButton, {}, p);
-    }
+    void ClickView(QPoint p) { ClickAt(desk->Desktopfile.Viewport(), p); }
+    void DoubleClickView(QPoint p) { DoubleClickAt(desk->Desktopfile.Viewport(), p); }
     // A point of the background: left of the six icons' labels and below them.
     void DoubleClickBackground() {
         const QPoint p(4, 500);
