@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
+#include <QStandardPaths>
 
 namespace zem {
 
@@ -49,6 +50,16 @@ LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {}
 void LinuxIcons::EnsureTheme() {
     if (themeChecked_) return;
     themeChecked_ = true;
+    // Some platform plugins (the offscreen one) give no search paths of the
+    // freedesktop icon themes: add the XDG data folders' icons.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList wanted{QDir::homePath() + "/.icons"};
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        wanted << dir + "/icons";
+    for (const QString& p : wanted)
+        if (!paths.contains(p) && QFileInfo(p).isDir()) paths << p;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName("hicolor");
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
     // No desktop environment named a theme: take Adwaita, else any installed one.
