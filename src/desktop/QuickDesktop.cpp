@@ -70,9 +70,13 @@ QuickDesktop::QuickDesktop(FormRegistry& forms) : Form(forms, "QuickDesktop") {
         i.pic.Move(360, i.picTop, 480, 480);
         i.pic.SetPicture(Artwork::SystemIcon(artwork++));
         i.text.Move(i.textLeft, i.textTop, i.textWidth, i.textHeight);
-        i.text.SetWordWrap(true);
+        // A face a little smaller than the window's, so that the captions fit
+        // their labels as laid out with the substitute font.
+        i.text.SetFont(VbFont("MS Sans Serif", 7.5));
         SetLabelColor(i.text, kLabelPlain);
     }
+
+    DefragDisksText.SetWordWrap(true);  // the one label of two lines
 
     WireWindow();
     WireIconView();
