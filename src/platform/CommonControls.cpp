@@ -111,7 +111,17 @@ public:
         if (Picture(i).contains(p) || TextUsed(i, text).contains(p)) return i + 1;
         return 0;
     }
+    // The scroll range follows the items lazily: many items added in a row
+    // cost one range update, at the next paint or scroll.
+    void MarkChanged() {
+        rangeDirty_ = true;
+        viewport()->update();
+    }
+    void EnsureRange() {
+        if (rangeDirty_) UpdateRange();
+    }
     void UpdateRange() {
+        rangeDirty_ = false;
         const int rows = (view_.ItemCount() + Columns() - 1) / Columns();
         verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
         verticalScrollBar()->setRange(0, std::max(0, rows * kCellH - viewport()->height()));
@@ -120,12 +130,14 @@ public:
     bool highlight = false;
 
 protected:
+    bool rangeDirty_ = false;
     void resizeEvent(QResizeEvent* e) override {
         QAbstractScrollArea::resizeEvent(e);
         UpdateRange();
     }
     void scrollContentsBy(int, int) override { viewport()->update(); }
     void paintEvent(QPaintEvent* e) override {
+        EnsureRange();
         QPainter p(viewport());
         const int n = view_.ItemCount();
         if (n == 0) return;
@@ -247,7 +259,7 @@ const ListView::ListItem& ListView::Item(int index) const {
     return items_[size_t(index - 1)];
 }
 
-void ListView::Changed() { GridOf(Widget())->UpdateRange(); }
+void ListView::Changed() { GridOf(Widget())->MarkChanged(); }
 
 int ListView::HitTest(float x, float y) const {
     return GridOf(Widget())->At(QPoint(Owner().ToPixelsX(x), Owner().ToPixelsY(y)));
@@ -275,6 +287,7 @@ QWidget* ListView::Viewport() const { return GridOf(Widget())->viewport(); }
 void ListView::EnsureVisible(int index) {
     if (index < 1 || index > ItemCount()) return;
     IconGrid* g = GridOf(Widget());
+    g->EnsureRange();
     const QRect cell = g->Cell(index - 1);
     QScrollBar* bar = g->verticalScrollBar();
     if (cell.top() < 0) bar->setValue(bar->value() + cell.top());

@@ -162,21 +162,44 @@ QString LinuxIcons::TypeOf(const QString& native) {
     return type.isEmpty() ? QLatin1String(kUnknownType) : type;
 }
 
-QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
-    QString native = path;
-    if (LooksLikeDrivePath(path)) {
-        if (!drives_) return QPixmap();
-        const auto n = drives_->ToNative(path);
-        if (!n) return QPixmap();
-        native = *n;
+std::optional<QString> LinuxIcons::NativeOf(const QString& path, bool exact) {
+    if (!LooksLikeDrivePath(path)) return path;
+    if (!drives_) return std::nullopt;
+    // The files of one folder come one after the other: its translation is
+    // kept, and a name is joined to it as the file list spelled it.
+    const qsizetype cut = path.lastIndexOf('\\');
+    if (!exact && cut > 0 && cut < path.size() - 1) {
+        const QString folder = path.left(cut);
+        // Kept while lookups follow each other closely (one build), so that
+        // a drive link changed meanwhile is seen at the next one.
+        if (folder != folderWindows_ || !folderUsed_.isValid() || folderUsed_.elapsed() > 1000) {
+            const auto native = drives_->ToNative(folder);
+            if (!native) return std::nullopt;
+            folderWindows_ = folder;
+            folderNative_ = *native;
+        }
+        folderUsed_.start();
+        return folderNative_ + '/' + path.mid(cut + 1);
     }
-    if (native.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
-        QFileInfo(native).isFile()) {
-        const QPixmap own = DesktopEntryIcon(native);
+    return drives_->ToNative(path);
+}
+
+QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
+    auto native = NativeOf(path, false);
+    if (!native) return QPixmap();
+    QString type = TypeOf(*native);
+    if (type.isEmpty() && LooksLikeDrivePath(path)) {
+        // Spelled otherwise on disk: the whole path through the drive map.
+        native = NativeOf(path, true);
+        if (!native) return QPixmap();
+        type = TypeOf(*native);
+    }
+    if (type.isEmpty()) return QPixmap();
+    if (native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
+        type != QLatin1String(kFolderType)) {
+        const QPixmap own = DesktopEntryIcon(*native);
         if (!own.isNull()) return own;
     }
-    const QString type = TypeOf(native);
-    if (type.isEmpty()) return QPixmap();
     return IconOfType(type);
 }
 

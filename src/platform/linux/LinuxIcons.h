@@ -17,6 +17,7 @@
 
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QPixmap>
@@ -44,12 +45,17 @@ private:
     QPixmap ThemeIcon(const QStringList& names);
     QPixmap DesktopEntryIcon(const QString& nativePath);
     void EnsureTheme();
+    // The native path of a file; exact: the whole path through the drive
+    // map, else its folder's translation kept from the file before.
+    std::optional<QString> NativeOf(const QString& path, bool exact);
 
     const DriveMap* drives_;
     QMimeDatabase db_;
     QHash<QString, QString> typeByExtension_;
     QHash<QString, QPixmap> iconByType_;
     QHash<QString, QPixmap> iconByName_;  // desktop entries' Icon=
+    QString folderWindows_, folderNative_;
+    QElapsedTimer folderUsed_;
     int themeLookups_ = 0;
     bool themeChecked_ = false;
 };
