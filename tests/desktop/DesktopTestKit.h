@@ -4,7 +4,7 @@
 #pragma once
 
 #include "desktop/QuickDesktop.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 
 #include <QApplication>
 #include <QComboBox>
