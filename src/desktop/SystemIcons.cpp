@@ -8,7 +8,19 @@ namespace zem {
 
 namespace {
 constexpr char kHelpMessage[] = "Sorry, help files will come with the next version.";
-}
+
+// The rows that start a tool: the command line (window style 1) and the
+// message when it cannot be started, which names the program only.
+struct ToolRow {
+    const char* commandLine;
+    const char* failure;
+};
+constexpr ToolRow kMyComputer{"EXPLORER.EXE", "File not found: EXPLORER.EXE"};
+constexpr ToolRow kRecycleBin{"EXPLORER.EXE C:\\RECYCLED", "File not found: EXPLORER.EXE"};
+constexpr ToolRow kScandisk{"SCANDSKW.EXE /ALL", "File not found: SCANDSKW.EXE"};
+constexpr ToolRow kDefrag{"DEFRAG.EXE /ALL/NOPROMPT", "File not found: DEFRAG.EXE"};
+constexpr ToolRow kRegedit{"REGEDIT.EXE", "File not found: REGEDIT.EXE"};
+}  // namespace
 
 std::uint32_t ToggledLabelColor(std::uint32_t color) {
     if (color == kLabelHighlighted) return kLabelPlain;
@@ -66,16 +78,16 @@ void QuickDesktop::ShowHelpMessage() { Sys().messages->Show(kHelpMessage, vbNoIc
 void QuickDesktop::MyCompPic_Click() { IconClick(MyCompText); }
 // Its own highlight only: the other labels stay as they are.
 void QuickDesktop::MyCompText_Click() { ToggleLabel(MyCompText); }
-void QuickDesktop::MyCompPic_DblClick() { RunTool("EXPLORER.EXE", "File not found: EXPLORER.EXE"); }
-void QuickDesktop::MyCompText_DblClick() { RunTool("EXPLORER.EXE", "File not found: EXPLORER.EXE"); }
+void QuickDesktop::MyCompPic_DblClick() { RunTool(kMyComputer.commandLine, kMyComputer.failure); }
+void QuickDesktop::MyCompText_DblClick() { RunTool(kMyComputer.commandLine, kMyComputer.failure); }
 
 void QuickDesktop::RecPic_Click() { IconClick(RecText); }
 void QuickDesktop::RecText_Click() { IconClick(RecText); }
 void QuickDesktop::RecPic_DblClick() {
-    RunTool("EXPLORER.EXE C:\\RECYCLED", "File not found: EXPLORER.EXE");
+    RunTool(kRecycleBin.commandLine, kRecycleBin.failure);
 }
 void QuickDesktop::RecText_DblClick() {
-    RunTool("EXPLORER.EXE C:\\RECYCLED", "File not found: EXPLORER.EXE");
+    RunTool(kRecycleBin.commandLine, kRecycleBin.failure);
 }
 
 void QuickDesktop::HelpPic_Click() { IconClick(HelpText); }
@@ -86,24 +98,24 @@ void QuickDesktop::HelpText_DblClick() { ShowHelpMessage(); }
 void QuickDesktop::CheckDisksPic_Click() { IconClick(CheckDisksText); }
 void QuickDesktop::CheckDisksText_Click() { IconClick(CheckDisksText); }
 void QuickDesktop::CheckDisksPic_DblClick() {
-    RunTool("SCANDSKW.EXE /ALL", "File not found: SCANDSKW.EXE");
+    RunTool(kScandisk.commandLine, kScandisk.failure);
 }
 void QuickDesktop::CheckDisksText_DblClick() {
-    RunTool("SCANDSKW.EXE /ALL", "File not found: SCANDSKW.EXE");
+    RunTool(kScandisk.commandLine, kScandisk.failure);
 }
 
 void QuickDesktop::DefragDisksPic_Click() { IconClick(DefragDisksText); }
 void QuickDesktop::DefragDisksText_Click() { IconClick(DefragDisksText); }
 void QuickDesktop::DefragDisksPic_DblClick() {
-    RunTool("DEFRAG.EXE /ALL/NOPROMPT", "File not found: DEFRAG.EXE");
+    RunTool(kDefrag.commandLine, kDefrag.failure);
 }
 void QuickDesktop::DefragDisksText_DblClick() {
-    RunTool("DEFRAG.EXE /ALL/NOPROMPT", "File not found: DEFRAG.EXE");
+    RunTool(kDefrag.commandLine, kDefrag.failure);
 }
 
 void QuickDesktop::RegPic_Click() { IconClick(RegText); }
 void QuickDesktop::RegText_Click() { IconClick(RegText); }
-void QuickDesktop::RegPic_DblClick() { RunTool("REGEDIT.EXE", "File not found: REGEDIT.EXE"); }
-void QuickDesktop::RegText_DblClick() { RunTool("REGEDIT.EXE", "File not found: REGEDIT.EXE"); }
+void QuickDesktop::RegPic_DblClick() { RunTool(kRegedit.commandLine, kRegedit.failure); }
+void QuickDesktop::RegText_DblClick() { RunTool(kRegedit.commandLine, kRegedit.failure); }
 
 }  // namespace zem

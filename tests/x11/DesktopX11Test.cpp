@@ -107,7 +107,22 @@ protected:
 
 TEST_F(DesktopX11, ShownBelowATopBarWithItsFilesAndIconsThenUnloaded) {
     Prepare();
+    // Another client owns the clipboard; loading the desktop window empties it.
+    const xcb_atom_t clipboard = x.Atom("CLIPBOARD");
+    const xcb_window_t owner = xcb_generate_id(x.Conn());
+    xcb_create_window(x.Conn(), XCB_COPY_FROM_PARENT, owner, x.Root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(x.Conn(), owner, clipboard, XCB_CURRENT_TIME);
+    auto clipboardOwner = [&] {
+        auto* r = xcb_get_selection_owner_reply(
+            x.Conn(), xcb_get_selection_owner(x.Conn(), clipboard), nullptr);
+        const xcb_window_t o = r ? r->owner : 0;
+        free(r);
+        return o;
+    };
+    ASSERT_EQ(clipboardOwner(), owner);
     ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(clipboardOwner(), owner) << "the bar alone leaves the clipboard";
     ClickAt(704, 12);
     const xcb_window_t w = WaitDesktop();
     ASSERT_NE(w, 0u) << "the switch shows the desktop window";
@@ -115,6 +130,8 @@ TEST_F(DesktopX11, ShownBelowATopBarWithItsFilesAndIconsThenUnloaded) {
     const QRect g = x.RootGeometry(w);
     EXPECT_EQ(g.topLeft(), QPoint(0, 26));
     EXPECT_EQ(g.size(), QSize(769, 585));
+    EXPECT_TRUE(WaitFor([&] { return clipboardOwner() != owner; }))
+        << "loading the window empties the clipboard";
     const auto states = x.AtomNames(w, "_NET_WM_STATE");
     EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
 
