@@ -284,6 +284,12 @@ QRect ListView::PictureRect(int index) const {
 
 QWidget* ListView::Viewport() const { return GridOf(Widget())->viewport(); }
 
+void ListView::Refresh() {
+    GridOf(Widget())->EnsureRange();
+    Widget()->repaint();
+    Viewport()->repaint();
+}
+
 void ListView::EnsureVisible(int index) {
     if (index < 1 || index > ItemCount()) return;
     IconGrid* g = GridOf(Widget());

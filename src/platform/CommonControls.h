@@ -88,6 +88,8 @@ public:
     QRect PictureRect(int index) const;
     // The area the items are drawn on (it receives the mouse).
     QWidget* Viewport() const;
+    // Repaints the items at once (the items are not read again).
+    void Refresh();
     // Scrolls so that the item is in view.
     void EnsureVisible(int index);
 
