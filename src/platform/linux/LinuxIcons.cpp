@@ -1,6 +1,6 @@
 // GIO first: its headers use the name "signals", which Qt's keywords would
 // take (the build sets QT_NO_KEYWORDS as well).
-#include "platform/linux/GioPtr.h"
+#include "platform/linux/GioHolders.h"
 #include <gio/gdesktopappinfo.h>
 
 #include "platform/linux/LinuxIcons.h"
@@ -106,12 +106,12 @@ QPixmap LinuxIcons::IconOfType(const QString& type) {
 }
 
 QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
-    GioPtr<GDesktopAppInfo> info(
+    gio::GObjectPtr<GDesktopAppInfo> info(
         g_desktop_app_info_new_from_filename(QFile::encodeName(nativePath).constData()));
     if (!info) return QPixmap();
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));  // not ours to free
     if (!icon) return QPixmap();
-    GCharPtr key(g_icon_to_string(icon));
+    gio::GCharPtr key(g_icon_to_string(icon));
     const QString name = key ? QString::fromUtf8(key.get()) : QString();
     if (name.isEmpty()) return QPixmap();
     auto it = iconByName_.constFind(name);
@@ -124,7 +124,7 @@ QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
         pm = ThemeIcon(names);
     } else if (G_IS_FILE_ICON(icon)) {
         GFile* file = g_file_icon_get_file(G_FILE_ICON(icon));  // not ours to free
-        GCharPtr path(file ? g_file_get_path(file) : nullptr);
+        gio::GCharPtr path(file ? g_file_get_path(file) : nullptr);
         if (path) {
             QImageReader reader(QFile::decodeName(path.get()));
             const QSize size = reader.size();
