@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QRect>
@@ -199,6 +200,25 @@ public:
     virtual bool Exists(const QString& path) = 0;
 };
 
+// ---------------------------------------------------------------- file icons
+// The picture the desktop associates with a file (ExtractAssociatedIcon).
+class FileIcons {
+public:
+    virtual ~FileIcons() = default;
+    // The icon of a file at its normal size (32 x 32 pixels), by the file's
+    // full path as the file lists give it; a null pixmap when there is none.
+    // Files of one type give copies of one shared pixmap.
+    virtual QPixmap AssociatedIcon(const QString& path) = 0;
+};
+
+// ---------------------------------------------------------------- clipboard
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Empties the clipboard; throws zem::Error when it cannot be opened.
+    virtual void Empty() = 0;
+};
+
 // Everything the forms reach of the platform.
 struct Platform {
     Registry* registry = nullptr;
@@ -209,6 +229,8 @@ struct Platform {
     ProcessEnd* processEnd = nullptr;
     Windows* windows = nullptr;
     FileSystem* files = nullptr;
+    FileIcons* icons = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 }  // namespace zem

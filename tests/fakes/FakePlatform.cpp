@@ -63,6 +63,27 @@ void FakeMessages::Show(const QString& text, int icon, const QString& title) {
     if (whileOpen) whileOpen(shown.back());
 }
 
+QPixmap FakeIcons::AssociatedIcon(const QString& path) {
+    asked.push_back(path);
+    if (whileAsked) whileAsked(path);
+    if (failAll) throw Error(errUnrecognized, "icon lookup failed");
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < 0 || path.indexOf('\\', dot) >= 0 || path.indexOf('/', dot) >= 0) return QPixmap();
+    return byExtension.value(path.mid(dot + 1).toUpper());
+}
+
+QPixmap FakeIcons::Solid(QColor color) {
+    QPixmap pm(32, 32);
+    pm.fill(color);
+    return pm;
+}
+
+void FakeClipboard::Empty() {
+    if (fail) throw Error(errUnrecognized, "Can't open Clipboard");
+    ++empties;
+    text.clear();
+}
+
 // ------------------------------------------------------------------ files
 
 namespace {
@@ -223,7 +244,10 @@ bool FakeFileSystem::Exists(const QString& path) {
 
 FakeShell::FakeShell()
     : platform{&registry, &launcher, &screen, &clock, &messages, &processEnd, &windows, &files},
-      forms(platform) {}
+      forms(platform) {
+    platform.icons = &icons;
+    platform.clipboard = &clipboard;
+}
 
 FakeShell::~FakeShell() = default;
 

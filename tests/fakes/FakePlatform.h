@@ -5,6 +5,8 @@
 #include "platform/Hive.h"
 #include "platform/Platform.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -184,6 +186,29 @@ private:
     std::map<QChar, QString> current_;
 };
 
+// Icons by the file's extension (upper-cased, without the dot): each
+// extension in byExtension gets its own picture; every other file has none.
+// Records every path asked for.
+class FakeIcons : public FileIcons {
+public:
+    std::vector<QString> asked;
+    QHash<QString, QPixmap> byExtension;
+    bool failAll = false;  // throws zem::Error, as a broken icon lookup would
+    // Runs inside each lookup (a handler that runs meanwhile, in tests).
+    std::function<void(const QString&)> whileAsked;
+    QPixmap AssociatedIcon(const QString& path) override;
+    // A 32 x 32 picture of one colour, for byExtension.
+    static QPixmap Solid(QColor color);
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    QString text = "something copied";
+    int empties = 0;
+    bool fail = false;
+    void Empty() override;
+};
+
 // The whole fake platform and a form registry over it.
 struct FakeShell {
     FakeRegistry registry;
@@ -194,6 +219,8 @@ struct FakeShell {
     FakeProcessEnd processEnd;
     FakeWindows windows;
     FakeFileSystem files;
+    FakeIcons icons;
+    FakeClipboard clipboard;
     Platform platform;
     FormRegistry forms;
 

@@ -383,6 +383,26 @@ TEST_F(ResolveTest, WindowsToolsAndPrograms) {
     for (const auto& k : cases) ExpectPlan(r, k.line, k.e);
 }
 
+// Disk checking: a real SCANDSKW.EXE first, else a disk utility without the
+// Windows switches, else the tool's own failure.
+TEST_F(ResolveTest, DiskCheckingFindsADiskUtility) {
+    ASSERT_TRUE(QFile::remove(c + "/WINDOWS/SCANDSKW.EXE"));
+    auto failure = [](const LaunchResolver& r, const QString& line) {
+        try {
+            r.Resolve(line);
+        } catch (const Error& e) {
+            return e.Description();
+        }
+        return QString("started");
+    };
+    EXPECT_EQ(failure(Resolver(), "SCANDSKW.EXE /ALL"), "File not found: SCANDSKW.EXE");
+    EXPECT_EQ(failure(Resolver(), "DEFRAG.EXE /ALL/NOPROMPT"), "File not found: DEFRAG.EXE");
+    MakeExecutable(bin + "/gparted");
+    ExpectPlan(Resolver(), "SCANDSKW.EXE /ALL", {LaunchPlan::Kind::Program, bin + "/gparted", {}});
+    MakeExecutable(bin + "/gnome-disks");
+    ExpectPlan(Resolver(), "scandskw.exe /ALL", {LaunchPlan::Kind::Program, bin + "/gnome-disks", {}});
+}
+
 TEST_F(ResolveTest, NothingStartableFails) {
     const LaunchResolver r = Resolver();
     QString bad = QString::fromUtf8("\xff\xfe\x80 echo");  // not UTF-8
