@@ -3,6 +3,9 @@
 #include "platform/EventRouter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -246,10 +249,99 @@ void Line::SetBorderWidth(int pixels) {
 
 // ------------------------------------------------------------------ button
 
+namespace {
+// Tells a click by the keyboard (Space on the focused button) from one by
+// the mouse, which the event router raises itself.
+class KeyClickFilter : public QObject {
+public:
+    explicit KeyClickFilter(QObject* parent) : QObject(parent) {}
+    bool byKey = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) byKey = true;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+            byKey = false;
+        return false;
+    }
+};
+
+QObject* KeyShortcuts(QWidget* window, std::initializer_list<Qt::Key> keys,
+                      const std::function<void()>& fire) {
+    auto* holder = new QObject(window);
+    for (Qt::Key k : keys) {
+        auto* sc = new QShortcut(QKeySequence(k), window);
+        sc->setContext(Qt::WindowShortcut);
+        sc->setParent(holder);
+        QObject::connect(sc, &QShortcut::activated, holder, fire);
+    }
+    return holder;
+}
+}  // namespace
+
 CommandButton::CommandButton(Form& owner, const QString& name, const QString& caption)
     : Control(owner, new QPushButton(caption, owner.Client()), name) {
     Widget()->installEventFilter(new EventRouter(Widget(), owner, on, true));
+    auto* keys = new KeyClickFilter(Widget());
+    Widget()->installEventFilter(keys);
+    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, Widget(),
+                     [this, keys] {
+                         if (!keys->byKey) return;
+                         keys->byKey = false;
+                         Raise(on.Click);
+                     });
 }
+void CommandButton::SetDefault(bool enable) {
+    static_cast<QPushButton*>(Widget())->setDefault(enable);
+    delete defaultKeys_;
+    defaultKeys_ = nullptr;
+    if (enable)
+        defaultKeys_ = KeyShortcuts(Owner().Window(), {Qt::Key_Return, Qt::Key_Enter},
+                                    [this] { Raise(on.Click); });
+}
+void CommandButton::SetCancel(bool enable) {
+    delete cancelKeys_;
+    cancelKeys_ = nullptr;
+    if (enable)
+        cancelKeys_ = KeyShortcuts(Owner().Window(), {Qt::Key_Escape}, [this] { Raise(on.Click); });
+}
+
+// ------------------------------------------------------------------ combo box
+
+ComboBox::ComboBox(Form& owner, const QString& name)
+    : Control(owner, new QComboBox(owner.Client()), name) {
+    QComboBox* c = Combo();
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);  // typing never picks an item by itself
+    Widget()->installEventFilter(new EventRouter(Widget(), owner, on, true));
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, Widget(),
+                     [this](const QString&) { Raise(on.Change); });
+    QObject::connect(c, &QComboBox::activated, Widget(), [this](int) { Raise(on.Click); });
+}
+QComboBox* ComboBox::Combo() const { return static_cast<QComboBox*>(Widget()); }
+QString ComboBox::Text() const { return Combo()->currentText(); }
+void ComboBox::SetText(const QString& text) {
+    if (Combo()->currentText() == text) return;
+    Combo()->setEditText(text);
+    Raise(on.Change);
+}
+void ComboBox::AddItem(const QString& item) {
+    // Adding to the list keeps the text as it is.
+    const QString text = Combo()->currentText();
+    const QSignalBlocker block(Combo());
+    Combo()->addItem(item);
+    Combo()->setEditText(text);
+}
+void ComboBox::Clear() {
+    const bool hadText = !Combo()->currentText().isEmpty();
+    {
+        const QSignalBlocker block(Combo());
+        Combo()->clear();
+        Combo()->setEditText(QString());
+    }
+    if (hadText) Raise(on.Change);
+}
+int ComboBox::ListCount() const { return Combo()->count(); }
+QString ComboBox::List(int index) const { return Combo()->itemText(index); }
 void CommandButton::SetCaption(const QString& caption) {
     static_cast<QPushButton*>(Widget())->setText(caption);
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QLabel;
 
@@ -136,11 +137,35 @@ public:
     void SetBorderWidth(int pixels);
 };
 
+// A click by the mouse, by Space on the focused button, or by Enter / Esc
+// for the default / cancel button of its form.
 class CommandButton : public Control {
 public:
     CommandButton(Form& owner, const QString& name, const QString& caption);
     void SetCaption(const QString& caption);
     QString Caption() const;
+    // Enter anywhere in the form clicks the default button, Esc the cancel one.
+    void SetDefault(bool on);
+    void SetCancel(bool on);
+
+private:
+    QObject* defaultKeys_ = nullptr;
+    QObject* cancelKeys_ = nullptr;
+};
+
+// A combo box with an editable text field and a drop-down list. Change is
+// raised when the text changes by typing or from code, not by picking an
+// item from the list; picking raises Click.
+class ComboBox : public Control {
+public:
+    ComboBox(Form& owner, const QString& name);
+    QString Text() const;
+    void SetText(const QString& text);
+    void AddItem(const QString& item);
+    void Clear();  // empties the list and the text
+    int ListCount() const;
+    QString List(int index) const;
+    QComboBox* Combo() const;
 };
 
 // A timer ticking on the UI thread. Tests may call Fire() to tick at once.

@@ -26,6 +26,11 @@ long FakeRegistry::CloseKey(HKEY key) {
     ++closes;
     return MemoryRegistry::CloseKey(key);
 }
+long FakeRegistry::OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options,
+                             std::uint32_t access, HKEY* result) {
+    openExCalls.emplace_back(options, access);
+    return MemoryRegistry::OpenKeyEx(root, subkey, options, access, result);
+}
 void FakeRegistry::Put(const QString& name, std::uint32_t type, const QByteArray& data,
                        const QString& key) {
     Data().Set(key, name, type, data);
@@ -58,9 +63,39 @@ void FakeMessages::Show(const QString& text, int icon, const QString& title) {
     if (whileOpen) whileOpen(shown.back());
 }
 
+namespace {
+class FakeBlock : public MemoryBlock {
+public:
+    FakeBlock(FakeMemory& m, std::size_t bytes) : m_(m), bytes_(bytes) {}
+    ~FakeBlock() override {
+        --m_.held;
+        if (m_.onRelease) m_.onRelease();
+    }
+    std::size_t Size() const override { return bytes_; }
+    const char* Data() const override { return nullptr; }
+
+private:
+    FakeMemory& m_;
+    std::size_t bytes_;
+};
+}  // namespace
+
+std::unique_ptr<MemoryBlock> FakeMemory::TakeBlanks(std::size_t characters) {
+    sizes.push_back(characters);
+    if (refuseAt != 0 && int(sizes.size()) == refuseAt)
+        throw Error(errOutOfMemory, "Out of memory");
+    ++taken;
+    ++held;
+    mostHeld = std::max(mostHeld, held);
+    return std::make_unique<FakeBlock>(*this, characters * 2);
+}
+
 FakeShell::FakeShell()
     : platform{&registry, &launcher, &screen, &clock, &messages, &processEnd, &windows},
-      forms(platform) {}
+      forms(platform) {
+    platform.memory = &memory;
+    platform.files = &files;
+}
 
 FakeShell::~FakeShell() = default;
 

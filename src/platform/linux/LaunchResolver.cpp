@@ -38,7 +38,7 @@ Error NotFound(const QString& what) {
 
 // ----------------------------------------------------------- Windows tools
 
-enum Tool { Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff };
+enum Tool { Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, SystemInfo };
 
 struct ToolName {
     const char* name;
@@ -58,6 +58,9 @@ constexpr ToolName kWindowsTools[] = {
     {"REGEDIT.EXE", false, HiveEditor},
     {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl", true, DateTime},
     {"RUNDLL32.EXE USER.EXE,exitwindows", true, PowerOff},
+    // System Information, by name and where the machine layer says it lives.
+    {"MSINFO32.EXE", false, SystemInfo},
+    {"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\MSINFO32.EXE", false, SystemInfo},
 };
 
 // Programs tried in order for the tools without a freedesktop default.
@@ -69,6 +72,10 @@ constexpr Candidate kTerminals[] = {{"x-terminal-emulator", ""}, {"xterm", ""}};
 constexpr Candidate kMixers[] = {
     {"pavucontrol", ""}, {"pavucontrol-qt", ""}, {"mate-volume-control", ""},
     {"xfce4-mixer", ""}, {"qasmixer", ""}};
+constexpr Candidate kSystemInfo[] = {
+    {"hardinfo", ""},          {"gnome-system-monitor", ""}, {"mate-system-monitor", ""},
+    {"xfce4-taskmanager", ""}, {"lxtask", ""},               {"ksysguard", ""},
+    {"qps", ""}};
 constexpr Candidate kDateTime[] = {
     {"gnome-control-center", "datetime"}, {"time-admin", ""}, {"kcmshell5", "clock"}};
 
@@ -280,6 +287,7 @@ std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& 
     case Terminal: return firstOnPath(kTerminals, translated);
     case Mixer: return firstOnPath(kMixers, translated);
     case DateTime: return firstOnPath(kDateTime, translated);
+    case SystemInfo: return firstOnPath(kSystemInfo, translated);
     case HiveEditor:
         if (env_.hivePath.isEmpty()) return std::nullopt;
         return defaultApp("text/plain", QStringList{env_.hivePath});
