@@ -19,6 +19,7 @@ long FakeRegistry::CreateKey(HKEY root, const QString& subkey, HKEY* result) {
 long FakeRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
                             const QByteArray& data) {
     ++sets;
+    setNames << name;
     if (failSet) return ERROR_ACCESS_DENIED;
     return MemoryRegistry::SetValue(key, name, type, data);
 }

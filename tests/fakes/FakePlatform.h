@@ -17,6 +17,7 @@ namespace zem::test {
 class FakeRegistry : public MemoryRegistry {
 public:
     int opens = 0, creates = 0, closes = 0, sets = 0;
+    QStringList setNames;  // the value names of every SetValue, in order
     bool failCreate = false;
     bool failSet = false;
 
