@@ -264,16 +264,20 @@ public:
     }
 };
 
-QObject* KeyShortcuts(QWidget* window, std::initializer_list<Qt::Key> keys,
-                      const std::function<void()>& fire) {
-    auto* holder = new QObject(window);
+std::vector<QObject*> KeyShortcuts(QWidget* window, std::initializer_list<Qt::Key> keys,
+                                   const std::function<void()>& fire) {
+    std::vector<QObject*> out;
     for (Qt::Key k : keys) {
         auto* sc = new QShortcut(QKeySequence(k), window);
         sc->setContext(Qt::WindowShortcut);
-        sc->setParent(holder);
-        QObject::connect(sc, &QShortcut::activated, holder, fire);
+        QObject::connect(sc, &QShortcut::activated, sc, fire);
+        out.push_back(sc);
     }
-    return holder;
+    return out;
+}
+void DeleteAll(std::vector<QObject*>& objects) {
+    for (QObject* o : objects) delete o;
+    objects.clear();
 }
 }  // namespace
 
@@ -291,15 +295,13 @@ CommandButton::CommandButton(Form& owner, const QString& name, const QString& ca
 }
 void CommandButton::SetDefault(bool enable) {
     static_cast<QPushButton*>(Widget())->setDefault(enable);
-    delete defaultKeys_;
-    defaultKeys_ = nullptr;
+    DeleteAll(defaultKeys_);
     if (enable)
         defaultKeys_ = KeyShortcuts(Owner().Window(), {Qt::Key_Return, Qt::Key_Enter},
                                     [this] { Raise(on.Click); });
 }
 void CommandButton::SetCancel(bool enable) {
-    delete cancelKeys_;
-    cancelKeys_ = nullptr;
+    DeleteAll(cancelKeys_);
     if (enable)
         cancelKeys_ = KeyShortcuts(Owner().Window(), {Qt::Key_Escape}, [this] { Raise(on.Click); });
 }

@@ -149,8 +149,8 @@ public:
     void SetCancel(bool on);
 
 private:
-    QObject* defaultKeys_ = nullptr;
-    QObject* cancelKeys_ = nullptr;
+    std::vector<QObject*> defaultKeys_;  // shortcuts owned by the form's window
+    std::vector<QObject*> cancelKeys_;
 };
 
 // A combo box with an editable text field and a drop-down list. Change is
