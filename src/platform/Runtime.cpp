@@ -217,6 +217,12 @@ void Form::Show() {
     if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) &&
         QGuiApplication::platformName() != QLatin1String("offscreen"))
         window_->raise();
+    // Showing a dialog brings it forward with the keyboard focus, also when
+    // it is open already (window managers give none to a tool window).
+    if (role_ == WindowRole::Dialog || role_ == WindowRole::ToolWindow) {
+        window_->raise();
+        window_->activateWindow();
+    }
 }
 
 void Form::Hide() { window_->hide(); }
