@@ -130,7 +130,7 @@ void About::LaunchSystemInfo() {
             }
             if (GetKeyValue(HKEY_LOCAL_MACHINE, kSysInfoLocKey, kSysInfoLocValue, sysInfoPath)) {
                 sysInfoPath += "\\MSINFO32.EXE";
-                if (Sys().files && Sys().files->FileExists(sysInfoPath)) {
+                if (Sys().fileLookup && Sys().fileLookup->FileExists(sysInfoPath)) {
                     Sys().launcher->RunCommandLine(sysInfoPath, 1);
                     return;
                 }

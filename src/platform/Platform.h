@@ -199,7 +199,7 @@ struct Platform {
     ProcessEnd* processEnd = nullptr;
     Windows* windows = nullptr;
     MemoryBlocks* memory = nullptr;
-    FileLookup* files = nullptr;
+    FileLookup* fileLookup = nullptr;
 };
 
 }  // namespace zem

@@ -206,7 +206,7 @@ TEST_F(AboutBox, SystemInfoTable) {
         {"location 2 with the tool there",
          [](FakeShell& s) {
              s.registry.Put("MSINFO", REG_SZ, QByteArray("C:\\MSINFO\0", 10), kLocKey);
-             s.files.existing.insert("C:\\MSINFO\\MSINFO32.EXE");
+             s.fileLookup.existing.insert("C:\\MSINFO\\MSINFO32.EXE");
          },
          {"C:\\MSINFO\\MSINFO32.EXE"}, false, 2},
         {"location 2 without the tool",

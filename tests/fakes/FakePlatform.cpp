@@ -95,7 +95,7 @@ FakeShell::FakeShell()
     : platform{&registry, &launcher, &screen, &clock, &messages, &processEnd, &windows},
       forms(platform) {
     platform.memory = &memory;
-    platform.files = &files;
+    platform.fileLookup = &fileLookup;
 }
 
 FakeShell::~FakeShell() = default;

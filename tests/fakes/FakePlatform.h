@@ -177,7 +177,7 @@ struct FakeShell {
     FakeProcessEnd processEnd;
     FakeWindows windows;
     FakeMemory memory;
-    FakeFiles files;
+    FakeFiles fileLookup;
     Platform platform;
     FormRegistry forms;
 

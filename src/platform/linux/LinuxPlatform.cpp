@@ -136,7 +136,7 @@ struct LinuxPlatform::Parts {
     ExitProcessEnd processEnd;
     X11Windows windows;
     LinuxMemoryBlocks memory;
-    DriveFileLookup files{launcher.Drives()};
+    DriveFileLookup fileLookup{launcher.Drives()};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
@@ -148,7 +148,7 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->windows;
     platform_.memory = &parts_->memory;
-    platform_.files = &parts_->files;
+    platform_.fileLookup = &parts_->fileLookup;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
