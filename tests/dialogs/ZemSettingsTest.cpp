@@ -4,6 +4,7 @@
 // system giving or refusing the blocks.
 #include "dialogs/ZemSettings.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/StoredValues.h"
 #include "startmenu/Run.h"
 #include "taskbar/BarHarness.h"
 #include "taskbar/MainForm.h"
@@ -20,13 +21,6 @@
 namespace zem::test {
 namespace {
 
-std::optional<std::int32_t> StoredDword(const FakeRegistry& reg, const QString& name) {
-    const HiveValue* v = reg.Find(name);
-    if (!v || v->type != REG_DWORD || v->data.size() != 4) return std::nullopt;
-    std::int32_t n = 0;
-    std::memcpy(&n, v->data.constData(), 4);
-    return n;
-}
 // The stored REG_SZ bytes, terminator included; nothing for another type.
 std::optional<QByteArray> StoredText(const FakeRegistry& reg, const QString& name) {
     const HiveValue* v = reg.Find(name);
@@ -85,8 +79,8 @@ TEST_F(SettingsDialog, LooksAsLaidOutWithTheSaveButtonFirstInTheKeyboardOrder) {
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.c.Widget()->geometry(), p.px) << p.c.Name().toStdString();
-        if (auto* l = qobject_cast<QLabel*>(p.c.Widget())) EXPECT_EQ(l->text(), p.text);
-        if (auto* b = qobject_cast<QPushButton*>(p.c.Widget())) EXPECT_EQ(b->text(), p.text);
+        if (auto* l = qobject_cast<QLabel*>(p.c.Widget())) { EXPECT_EQ(l->text(), p.text); }
+        if (auto* b = qobject_cast<QPushButton*>(p.c.Widget())) { EXPECT_EQ(b->text(), p.text); }
     }
 
     EXPECT_EQ(d.Window()->focusWidget(), d.ZemSaveSettings.Widget());
@@ -141,7 +135,7 @@ TEST_F(SettingsDialog, SaveWritesTheLiveStateInOrder) {
         const char* name;
         std::function<void(FakeShell&)> live;
         QString desktop, startMenu;  // typed
-        std::optional<std::int32_t> autorun, easy, position;
+        std::optional<std::uint32_t> autorun, easy, position;
         std::variant<QByteArray, std::int32_t> desktopStored, startMenuStored;
         QString desktopShown;  // when the dialog opens again
     } cases[] = {
@@ -184,7 +178,7 @@ TEST_F(SettingsDialog, SaveWritesTheLiveStateInOrder) {
         const QStringList order = s.registry.setNames;
         // Before them only the run dialog's own load may write its default.
         EXPECT_LE(order.size(), 6);
-        if (order.size() == 6) EXPECT_EQ(order[0], "Autorun");
+        if (order.size() == 6) { EXPECT_EQ(order[0], "Autorun"); }
         const QStringList five = {"Autorun", "StartEasy", "Position", "DesktopPath", "StartMenuPath"};
         EXPECT_EQ(order.mid(order.size() - 5), five);
         EXPECT_EQ(StoredDword(s.registry, "Autorun"), c.autorun);
@@ -194,13 +188,13 @@ TEST_F(SettingsDialog, SaveWritesTheLiveStateInOrder) {
             if (std::holds_alternative<QByteArray>(want))
                 EXPECT_EQ(StoredText(s.registry, name), std::get<QByteArray>(want)) << name.toStdString();
             else
-                EXPECT_EQ(StoredDword(s.registry, name), std::get<std::int32_t>(want)) << name.toStdString();
+                EXPECT_EQ(StoredDword(s.registry, name), std::uint32_t(std::get<std::int32_t>(want))) << name.toStdString();
         };
         check("DesktopPath", c.desktopStored);
         check("StartMenuPath", c.startMenuStored);
         EXPECT_FALSE(s.forms.IsLoaded<ZemSettings>()) << "unloaded after the save";
         EXPECT_EQ(s.forms.IsLoaded<zem::Run>(), true);
-        if (!runWasLoaded) EXPECT_FALSE(s.forms.Get<zem::Run>().Visible()) << "created hidden";
+        if (!runWasLoaded) { EXPECT_FALSE(s.forms.Get<zem::Run>().Visible()) << "created hidden"; }
         EXPECT_TRUE(s.messages.shown.empty());
         s.Settle();
         EXPECT_EQ(s.forms.Get<ZemSettings>().DesktopPath.Text(), c.desktopShown) << "reopened";
@@ -225,7 +219,7 @@ TEST_F(SettingsDialog, TheCloseBoxWritesNothingAndLosesTheEdits) {
     d.Window()->close();
     EXPECT_FALSE(shell.forms.IsLoaded<ZemSettings>());
     EXPECT_EQ(shell.registry.sets, sets);
-    EXPECT_EQ(StoredDword(shell.registry, "Position"), 0) << "not even the position";
+    EXPECT_EQ(StoredDword(shell.registry, "Position"), 0u) << "not even the position";
     shell.Settle();
     EXPECT_EQ(shell.forms.Get<ZemSettings>().DesktopPath.Text(), "");
 }
@@ -248,9 +242,9 @@ TEST_F(SettingsDialog, AValueTheStoreRejectsStopsTheSaveThereAndSaysWhich) {
     Type(d.DesktopPath, "C:\\kept");
     bar->SetTop(3e9f);
     Save(d);
-    EXPECT_EQ(StoredDword(shell.registry, "Autorun"), 0);
-    EXPECT_EQ(StoredDword(shell.registry, "StartEasy"), 1);
-    EXPECT_EQ(StoredDword(shell.registry, "Position"), 0) << "the start-up's value is left";
+    EXPECT_EQ(StoredDword(shell.registry, "Autorun"), 0u);
+    EXPECT_EQ(StoredDword(shell.registry, "StartEasy"), 1u);
+    EXPECT_EQ(StoredDword(shell.registry, "Position"), 0u) << "the start-up's value is left";
     EXPECT_EQ(shell.registry.Find("DesktopPath"), nullptr);
     EXPECT_EQ(shell.registry.Find("StartMenuPath"), nullptr);
     ASSERT_EQ(shell.messages.shown.size(), 1u);

@@ -8,6 +8,7 @@
 #include "dialogs/About.h"
 #include "dialogs/ZemSettings.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/StoredValues.h"
 #include "shutdown/Countdown.h"
 #include "shutdown/Shutdown.h"
 #include "shutdown/Shutting.h"
@@ -30,13 +31,6 @@
 namespace zem::test {
 namespace {
 
-std::optional<std::int32_t> StoredDword(const FakeRegistry& reg, const QString& name) {
-    const HiveValue* v = reg.Find(name);
-    if (!v || v->type != REG_DWORD || v->data.size() != 4) return std::nullopt;
-    std::int32_t n = 0;
-    std::memcpy(&n, v->data.constData(), 4);
-    return n;
-}
 
 QStringList Lines(const std::vector<LaunchCall>& calls) {
     QStringList out;
@@ -258,9 +252,9 @@ TEST_F(ShutdownDialog, ChoicesThatLeave) {
             EXPECT_TRUE(s.memory.sizes.empty());
         }
         // The settings of the live state, saved when the strip loaded.
-        EXPECT_EQ(StoredDword(s.registry, "Autorun"), 1);
-        EXPECT_EQ(StoredDword(s.registry, "StartEasy"), 2);
-        EXPECT_EQ(StoredDword(s.registry, "Position"), 6000);
+        EXPECT_EQ(StoredDword(s.registry, "Autorun"), 1u);
+        EXPECT_EQ(StoredDword(s.registry, "StartEasy"), 2u);
+        EXPECT_EQ(StoredDword(s.registry, "Position"), 6000u);
         // The screen is clear; the bar stays loaded, hidden.
         EXPECT_FALSE(s.forms.IsLoaded<Shutdown>());
         EXPECT_FALSE(s.forms.IsLoaded<QuickDesktop>());
@@ -311,7 +305,7 @@ TEST_F(ShutdownDialog, TheRecoveryPathSaysSoInTheStripAndGoesOnWhenTheSqueezeIsR
             ended = true;
         }
         EXPECT_TRUE(ended);
-        if (refuseAt != 1) EXPECT_EQ(stripText, "Not enough memory, trying to free up memory...");
+        if (refuseAt != 1) { EXPECT_EQ(stripText, "Not enough memory, trying to free up memory..."); }
         EXPECT_EQ(s.memory.held, 0) << "nothing is kept";
         // A refused squeeze skips the second try; the message and the end follow.
         EXPECT_EQ(s.launcher.attempts.size(), refuseAt == 0 ? 2u : 1u);
@@ -474,7 +468,7 @@ TEST_F(CountdownStrip, EveryLoadSavesTheSettingsInOrder) {
         std::function<void(FakeShell&)> setUp;
         // Autorun, StartEasy, Position; the start-up stored StartEasy and
         // Position 0 before.
-        std::vector<std::optional<std::int32_t>> stored;
+        std::vector<std::optional<std::uint32_t>> stored;
         int messages;
     } cases[] = {
         {"run dialog not loaded: its stored value",

@@ -35,11 +35,13 @@ QByteArray Pixels(Xcb& x, xcb_window_t w) {
     return out;
 }
 
-// A viewable top-level window of the process with this title (message
-// boxes carry the program's title).
+// A viewable top-level window of the process with this title that is no
+// form (message boxes carry the program's title; forms their role).
 xcb_window_t TitledWindow(Xcb& x, pid_t pid, const QString& title) {
     for (xcb_window_t w : x.WindowsOfPid(pid))
-        if (x.Viewable(w) && x.StringProperty(w, "_NET_WM_NAME") == title) return w;
+        if (x.Viewable(w) && x.StringProperty(w, "_NET_WM_NAME") == title &&
+            x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty())
+            return w;
     return 0;
 }
 
@@ -239,6 +241,46 @@ TEST_F(ShutdownX11, TheAboutBoxClosesOnEsc) {
     Xdo({"key", "Escape"});
     EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "About"); }));
     EXPECT_TRUE(shell.Running());
+}
+
+// "System Info..." through the machine layer's MSINFO key: the tool named
+// there runs what stands in for it; with nothing to stand in, the message.
+TEST_F(ShutdownX11, SystemInfoRunsTheStandInOrSaysItIsUnavailable) {
+    for (bool standIn : {true, false}) {
+        SCOPED_TRACE(standIn);
+        Shell s;
+        const QString log = s.Home() + "/msinfo.log";
+        QByteArray hive = "REGEDIT4\n";
+        if (standIn) {
+            hive += "\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
+                    "Paths\\MSINFO32.EXE]\n@=\"" ZEMBREL_RECORDER " " + QFile::encodeName(log) + "\"\n";
+        } else {
+            for (const char* p : {"hardinfo", "gnome-system-monitor", "mate-system-monitor",
+                                  "xfce4-taskmanager", "lxtask", "ksysguard", "qps"})
+                if (x11::Run("which", {p}) == 0) GTEST_SKIP() << p << " is installed";
+        }
+        s.WriteHive(hive);
+        ASSERT_TRUE(s.Start());
+        const pid_t p = s.Pid();
+        ClickAt(55, 12);
+        ASSERT_TRUE(WaitFor([&] { return x.MappedForm(p, "MainMenu") != 0; }));
+        ClickAt(12, 100);
+        xcb_window_t about = 0;
+        ASSERT_TRUE(WaitFor([&] { return (about = x.MappedForm(p, "About")) != 0; }));
+        const QRect client = x.RootGeometry(about);
+        ClickAt(client.x() + 296 + 40, client.y() + 205 + 11);
+        if (standIn) {
+            EXPECT_TRUE(WaitFor([&] { return test::ReadRecords(log).size() == 1; }));
+            EXPECT_EQ(TitledWindow(x, p, "Zembrel"), 0u) << "no message";
+        } else {
+            xcb_window_t box = 0;
+            ASSERT_TRUE(WaitFor([&] { return (box = TitledWindow(x, p, "Zembrel")) != 0; }));
+            Xdo({"key", "Return"});
+            EXPECT_TRUE(WaitFor([&] { return TitledWindow(x, p, "Zembrel") == 0; }));
+            EXPECT_NE(x.MappedForm(p, "About"), 0u) << "the about box stays";
+        }
+        EXPECT_TRUE(s.Running());
+    }
 }
 
 }  // namespace
