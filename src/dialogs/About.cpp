@@ -28,6 +28,7 @@ About::About(FormRegistry& forms) : Form(forms, "About") {
     SetBorderStyle(BorderStyle::FixedToolWindow);
     SetRole(WindowRole::ToolWindow);
     SetShowInTaskbar(false);
+    SetControlBox(false);
     SetCaption("About Zembrel");
     SetBackColor(0x00FFC0C0);
     SetClientSize(5895, 3555);

@@ -200,6 +200,7 @@ void Form::EnsureNative() {
         if (border_ == BorderStyle::Sizable) flags |= Qt::WindowMinMaxButtonsHint;
         break;
     }
+    if (!controlBox_) flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
     window_->setWindowFlags(flags);
     static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
     window_->winId();  // the native window exists from here on

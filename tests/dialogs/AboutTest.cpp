@@ -36,6 +36,7 @@ TEST_F(AboutBox, LooksAsLaidOut) {
     EXPECT_EQ(a.GetBorderStyle(), BorderStyle::FixedToolWindow);
     EXPECT_TRUE(a.Window()->windowFlags() & Qt::Tool);
     EXPECT_FALSE(a.Window()->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_FALSE(a.Window()->windowFlags() & Qt::WindowCloseButtonHint) << "no control box";
     EXPECT_EQ(a.Client()->size(), QSize(393, 237));  // 5895 x 3555 twips
     EXPECT_EQ(a.Window()->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xFF));
     EXPECT_NE(std::find(shell.windows.skipTaskbar.begin(), shell.windows.skipTaskbar.end(), a.Window()),
