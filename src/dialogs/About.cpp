@@ -3,6 +3,7 @@
 #include "startmenu/MainMenu.h"
 #include "ui/Artwork.h"
 #include "ui/Centre.h"
+#include "ui/FitText.h"
 
 #include <QRegularExpression>
 
@@ -32,6 +33,7 @@ About::About(FormRegistry& forms) : Form(forms, "About") {
     SetCaption("About Zembrel");
     SetBackColor(0x00FFC0C0);
     SetClientSize(5895, 3555);
+    SetFont(VbFont("MS Sans Serif", 8.25));  // the forms' default face
 
     // Sized to its picture: 28 x 22 pixels.
     picIcon.Move(2760, 480, ToTwipsX(28), ToTwipsY(22));
@@ -41,6 +43,7 @@ About::About(FormRegistry& forms) : Form(forms, "About") {
     lblTitle.SetBackColor(0x00FFC0C0);
     lblTitle.SetForeColor(0x00000000);
     lblTitle.SetFont(VbFont("MS Sans Serif", 9.75));
+    FitCaption(lblTitle);
     MakerNameText.Move(1800, 1440, 2295, 375);
     MakerNameText.SetCaption("by the Zembrel team");
     MakerNameText.SetBackColor(0x00FFC0C0);
@@ -56,6 +59,7 @@ About::About(FormRegistry& forms) : Form(forms, "About") {
     lblDisclaimer.SetBackColor(0x00FFC0C0);
     lblDisclaimer.SetForeColor(0x00000000);
     lblDisclaimer.SetWordWrap(true);
+    FitCaption(lblDisclaimer);
     cmdOK.Move(4440, 2640, 1260, 345);
     cmdOK.SetBackColor(0x80000005);
     cmdOK.SetDefault(true);

@@ -16,6 +16,7 @@ ZemSettings::ZemSettings(FormRegistry& forms) : Form(forms, "ZemSettings") {
     SetShowInTaskbar(false);
     SetCaption("Zembrel settings");
     SetClientSize(3975, 3405);
+    SetFont(VbFont("MS Sans Serif", 8.25));  // the forms' default face
 
     StartMenuPathText.Move(120, 120, 4455, 255);
     StartMenuPath.Move(120, 360, 3735, 285);

@@ -15,6 +15,7 @@
 #include "taskbar/MainMini.h"
 #include "ui/Artwork.h"
 #include "ui/Centre.h"
+#include "ui/FitText.h"
 
 namespace zem {
 
@@ -26,6 +27,7 @@ Shutdown::Shutdown(FormRegistry& forms) : Form(forms, "Shutdown") {
     SetBorderStyle(BorderStyle::FixedDialog);
     SetRole(WindowRole::Dialog);
     SetCaption("Shutdown");
+    SetFont(VbFont("MS Sans Serif", 8.25));  // the forms' default face
     SetBackColor(0x00FFC0C0);
     SetIcon(QIcon(Artwork::Render("shutdown", 32, 32)));
     SetClientSize(6000, 2295);
@@ -41,6 +43,7 @@ Shutdown::Shutdown(FormRegistry& forms) : Form(forms, "Shutdown") {
     ShutText2.Move(600, 1200, 4815, 855);
     ShutText2.SetBackColor(0x00FFC0C0);
     ShutText2.SetWordWrap(true);
+    FitCaption(ShutText2);
 
     ShutCombo.on.Change = Handler(this, &Shutdown::ShutCombo_Change);
     ShutPic.on.MouseDown = Handler(this, &Shutdown::ShutPic_MouseDown);

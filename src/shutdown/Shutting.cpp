@@ -21,6 +21,7 @@ Shutting::Shutting(FormRegistry& forms) : Form(forms, "Shutting") {
     SetShowInTaskbar(false);
     SetCaption("Form1");
     SetClientSize(4125, 255);
+    SetFont(VbFont("MS Sans Serif", 8.25));  // the forms' default face
 
     ShutText.Move(480, 0, 3375, 375);
     Shutnumber.Move(3840, 0, 375, 255);

@@ -6,6 +6,7 @@
 #include "startmenu/MainMenu.h"
 #include "taskbar/BarHarness.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -48,7 +49,12 @@ TEST_F(AboutBox, LooksAsLaidOut) {
     EXPECT_EQ(a.picIcon.Picture().size(), QSize(28, 22));
     EXPECT_EQ(a.lblTitle.Caption(), "Zembrel v0.11b BETA");
     EXPECT_EQ(a.lblTitle.Widget()->geometry(), QRect(136, 72, 123, 16));
-    EXPECT_DOUBLE_EQ(a.lblTitle.Widget()->font().pointSizeF(), 9.75);
+    // 9.75 points, or less where the stand-in face would cut the caption.
+    EXPECT_LE(a.lblTitle.Widget()->font().pointSizeF(), 9.75);
+    EXPECT_GE(a.lblTitle.Widget()->font().pointSizeF(), 6.0);
+    EXPECT_LE(QFontMetricsF(a.lblTitle.Widget()->font()).horizontalAdvance(a.lblTitle.Caption()),
+              a.lblTitle.Widget()->width())
+        << "shown whole";
     EXPECT_FALSE(a.MakerNameText.Caption().isEmpty()) << "an author credit";
     EXPECT_DOUBLE_EQ(a.MakerNameText.Widget()->font().pointSizeF(), 14.25);
     EXPECT_EQ(a.lblDescription.Caption(), "A shell replacement for Windows 95/98/ME.");
