@@ -220,6 +220,7 @@ void Form::EnsureNative() {
         if (border_ == BorderStyle::Sizable) flags |= Qt::WindowMinMaxButtonsHint;
         break;
     }
+    if (!controlBox_) flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
     window_->setWindowFlags(flags);
     static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
     window_->winId();  // the native window exists from here on
@@ -237,6 +238,12 @@ void Form::Show() {
     if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) &&
         QGuiApplication::platformName() != QLatin1String("offscreen"))
         window_->raise();
+    // Showing a dialog brings it forward with the keyboard focus, also when
+    // it is open already (window managers give none to a tool window).
+    if (role_ == WindowRole::Dialog || role_ == WindowRole::ToolWindow) {
+        window_->raise();
+        window_->activateWindow();
+    }
 }
 
 void Form::SetMousePointer(int pointer) {

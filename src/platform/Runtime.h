@@ -108,6 +108,8 @@ public:
     void SetRole(WindowRole role) { role_ = role; }
     // A managed window that stays out of the task list.
     void SetShowInTaskbar(bool show) { showInTaskbar_ = show; }
+    // A managed window without a close box (and without a system menu).
+    void SetControlBox(bool on) { controlBox_ = on; }
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -161,6 +163,7 @@ private:
     WindowRole role_ = WindowRole::Dialog;
     bool roleApplied_ = false;
     bool showInTaskbar_ = true;
+    bool controlBox_ = true;
     bool unloading_ = false;
     bool dead_ = false;
     int pointer_ = 0;

@@ -39,7 +39,8 @@ Error NotFound(const QString& what) {
 // ----------------------------------------------------------- Windows tools
 
 enum Tool {
-    Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, DiskCheck
+    Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, DiskCheck,
+    SystemInfo
 };
 
 struct ToolName {
@@ -61,6 +62,9 @@ constexpr ToolName kWindowsTools[] = {
     {"SCANDSKW.EXE", false, DiskCheck},
     {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl", true, DateTime},
     {"RUNDLL32.EXE USER.EXE,exitwindows", true, PowerOff},
+    // System Information, by name and where the machine layer says it lives.
+    {"MSINFO32.EXE", false, SystemInfo},
+    {"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\MSINFO32.EXE", false, SystemInfo},
 };
 
 // Programs tried in order for the tools without a freedesktop default.
@@ -78,6 +82,10 @@ constexpr Candidate kMixers[] = {
 // DEFRAG.EXE has no counterpart: only a real program of that name runs.
 constexpr Candidate kDiskCheckers[] = {
     {"gnome-disks", ""}, {"gsmartcontrol", ""}, {"partitionmanager", ""}, {"gparted", ""}};
+constexpr Candidate kSystemInfo[] = {
+    {"hardinfo", ""},          {"gnome-system-monitor", ""}, {"mate-system-monitor", ""},
+    {"xfce4-taskmanager", ""}, {"lxtask", ""},               {"ksysguard", ""},
+    {"qps", ""}};
 constexpr Candidate kDateTime[] = {
     {"gnome-control-center", "datetime"}, {"time-admin", ""}, {"kcmshell5", "clock"}};
 
@@ -298,6 +306,7 @@ std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& 
             return plan;
         }
         return firstOnPath(kDiskCheckers, QStringList());
+    case SystemInfo: return firstOnPath(kSystemInfo, translated);
     case HiveEditor:
         if (env_.hivePath.isEmpty()) return std::nullopt;
         return defaultApp("text/plain", QStringList{env_.hivePath});
