@@ -146,6 +146,18 @@ public:
     virtual std::uintptr_t NativeHandle(QWidget* window) = 0;
 };
 
+// ---------------------------------------------------------------- session
+// What the desktop asks of the shell, delivered on the UI thread. The start
+// wires these to the forms; an unset one is ignored.
+struct SessionEvents {
+    // The start menu key (the Super key alone, Ctrl+Esc) or `zembrel --menu`.
+    std::function<void()> startMenuKey;
+    // Escape while one of the shell's menus is shown.
+    std::function<void()> escape;
+    // Another program's window became the active one while a menu is shown.
+    std::function<void()> otherWindowActive;
+};
+
 // Everything the forms reach of the platform.
 struct Platform {
     Registry* registry = nullptr;
@@ -155,6 +167,7 @@ struct Platform {
     MessageBoxes* messages = nullptr;
     ProcessEnd* processEnd = nullptr;
     Windows* windows = nullptr;
+    SessionEvents* session = nullptr;
 };
 
 }  // namespace zem

@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/KeyGrab.h"
+#include "platform/linux/MenuWatch.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
@@ -106,6 +108,9 @@ struct LinuxPlatform::Parts {
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    SessionEvents session;
+    KeyGrab keys;
+    MenuWatch menus{keys};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
@@ -116,6 +121,20 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->windows;
+    platform_.session = &parts_->session;
+
+    // The desktop's requests reach the forms through the session events.
+    SessionEvents& session = parts_->session;
+    parts_->keys.onStartMenuKey = [&session] {
+        if (session.startMenuKey) session.startMenuKey();
+    };
+    parts_->keys.onEscape = [&session] {
+        if (session.escape) session.escape();
+    };
+    parts_->menus.onOtherWindowActive = [&session] {
+        if (session.otherWindowActive) session.otherWindowActive();
+    };
+    parts_->keys.GrabStartMenuKeys();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
