@@ -69,6 +69,15 @@ protected:
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    // Keys no control took: Escape closes a form that asks for it.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (form_.CloseOnEscape() && e->key() == Qt::Key_Escape &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (form_.IsDead() || form_.IsUnloading()) return;

@@ -106,6 +106,9 @@ public:
     void SetRole(WindowRole role) { role_ = role; }
     // A managed window that stays out of the task list.
     void SetShowInTaskbar(bool show) { showInTaskbar_ = show; }
+    // Escape does what the close box does (unloads the form).
+    void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
+    bool CloseOnEscape() const { return closeOnEscape_; }
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -149,6 +152,7 @@ private:
     WindowRole role_ = WindowRole::Dialog;
     bool roleApplied_ = false;
     bool showInTaskbar_ = true;
+    bool closeOnEscape_ = false;
     bool unloading_ = false;
     bool dead_ = false;
     // What code last wrote, and the pixel value it was placed at.
