@@ -54,6 +54,10 @@ public:
 
 protected:
     void Place();
+    // The accessible name: the hint text, else the caption, else the name,
+    // so that screen readers and UI test tools find every control.
+    void UpdateAccessibleName();
+    virtual QString AccessibleCaption() const { return QString(); }
     // Whether a press and release raise Click (check boxes raise it on a
     // change of value instead).
     bool clickOnRelease_ = true;
@@ -82,6 +86,9 @@ public:
     // The user's click (also what a real mouse click does).
     void UserClick();
 
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
+
 private:
     QCheckBox* box_;
     int value_ = 0;
@@ -106,9 +113,18 @@ public:
     void SetCaption(const QString& caption);
     void SetAlignment(Qt::Alignment alignment);
     void SetWordWrap(bool wrap);
+    // Keeps the label's size: a caption too wide for it is drawn in a
+    // smaller size of the label's font, just small enough to fit whole.
+    void SetShrinkToFit(bool on);
+
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
 
 private:
+    void FitFont();
     QLabel* label_;
+    bool shrink_ = false;
+    QFont baseFont_;
 };
 
 // An image control: shows a picture at its top-left corner.
@@ -141,6 +157,9 @@ public:
     CommandButton(Form& owner, const QString& name, const QString& caption);
     void SetCaption(const QString& caption);
     QString Caption() const;
+
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
 };
 
 // A timer ticking on the UI thread. Tests may call Fire() to tick at once.
