@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -92,6 +93,15 @@ private:
 
 int BorderPixels(BorderStyle b) { return b == BorderStyle::FixedSingle ? 1 : 0; }
 
+// The screen of the forms is the primary monitor: twips count from its
+// top-left corner.
+QPoint ScreenOrigin() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().topLeft() : QPoint();
+}
+
+bool OnScreen() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 }  // namespace
 
 Form::Form(FormRegistry& forms, const QString& name)
@@ -126,11 +136,11 @@ float Form::ToTwipsY(int pixels) const {
 }
 
 float Form::Left() const {
-    const int px = window_->pos().x();
+    const int px = window_->pos().x() - ScreenOrigin().x();
     return px == leftPx_ ? leftTw_ : ToTwipsX(px);
 }
 float Form::Top() const {
-    const int px = window_->pos().y();
+    const int px = window_->pos().y() - ScreenOrigin().y();
     return px == topPx_ ? topTw_ : ToTwipsY(px);
 }
 float Form::Width() const { return ToTwipsX(window_->frameGeometry().width()); }
@@ -156,7 +166,7 @@ void Form::Move(float left, float top) {
     PlaceWindow();
 }
 
-void Form::PlaceWindow() { window_->move(leftPx_, topPx_); }
+void Form::PlaceWindow() { window_->move(ScreenOrigin() + QPoint(leftPx_, topPx_)); }
 
 void Form::SetClientSize(float widthTwips, float heightTwips) {
     clientWTw_ = widthTwips;
@@ -224,10 +234,16 @@ void Form::EnsureNative() {
 void Form::Show() {
     if (dead_ || role_ == WindowRole::Hidden) return;
     EnsureNative();
+    // Showing a form that the user minimised brings it back.
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
-    if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) && OnScreen())
         window_->raise();
+    // A window with a title bar comes up in front, with the keyboard focus.
+    if ((role_ == WindowRole::Dialog || role_ == WindowRole::ToolWindow) && OnScreen()) {
+        window_->raise();
+        window_->activateWindow();
+    }
 }
 
 void Form::Hide() { window_->hide(); }
@@ -243,7 +259,21 @@ HandlerScope::~HandlerScope() {
     if (--forms_.depth_ == 0 && !forms_.graveyard_.empty()) forms_.ScheduleCollect();
 }
 
-FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {}
+FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {
+    if (!qGuiApp) return;
+    // The forms follow the primary monitor when monitors change.
+    screenWatch_ = std::make_unique<QObject>();
+    auto replace = [this] {
+        for (auto& [type, form] : forms_)
+            if (!form->dead_) form->PlaceWindow();
+    };
+    auto watch = [this, replace](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, screenWatch_.get(), replace);
+    };
+    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, screenWatch_.get(), watch);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, screenWatch_.get(), replace);
+}
 
 FormRegistry::~FormRegistry() {
     *alive_ = false;

@@ -233,6 +233,7 @@ private:
     std::vector<std::unique_ptr<Form>> graveyard_;
     int depth_ = 0;
     bool collectQueued_ = false;
+    std::unique_ptr<QObject> screenWatch_;  // re-places the forms on monitor changes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -4,6 +4,8 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/KeyGrab.h"
 #include "platform/linux/MenuWatch.h"
+#include "platform/linux/PrimaryScreen.h"
+#include "platform/linux/Struts.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
@@ -108,6 +110,8 @@ struct LinuxPlatform::Parts {
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    ScreenWindows screenWindows{windows};
+    BarStruts struts;
     SessionEvents session;
     KeyGrab keys;
     MenuWatch menus{keys};
@@ -120,7 +124,7 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.clock = &parts_->clock;
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
-    platform_.windows = &parts_->windows;
+    platform_.windows = &parts_->screenWindows;
     platform_.session = &parts_->session;
 
     // The desktop's requests reach the forms through the session events.

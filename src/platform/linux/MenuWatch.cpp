@@ -42,6 +42,7 @@ struct MenuWatch::State : QObject, QAbstractNativeEventFilter {
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t active = 0;
+    xcb_window_t lastActive = 0;  // as last read
     bool shown = false;
     bool updateQueued = false;
 
@@ -57,6 +58,7 @@ struct MenuWatch::State : QObject, QAbstractNativeEventFilter {
             if (now == shown) return;
             shown = now;
             keys.SetEscapeGrab(now);
+            if (now && conn) lastActive = ActiveWindow();
         });
     }
 
@@ -79,13 +81,17 @@ struct MenuWatch::State : QObject, QAbstractNativeEventFilter {
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t" || !shown) return false;
+        if (eventType != "xcb_generic_event_t") return false;
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
         if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
-        if (e->window != root || e->atom != active) return false;
+        if (e->window != root || e->atom != active || !shown) return false;
+        // Several notifications may be read after one change: only a change
+        // of the value counts, so a late one cannot close a menu opened since.
         const xcb_window_t w = ActiveWindow();
-        if (w && !IsOwnWindow(w) && self->onOtherWindowActive) {
+        const bool changed = w != lastActive;
+        lastActive = w;
+        if (changed && w && !IsOwnWindow(w) && self->onOtherWindowActive) {
             // Not inside Qt's event delivery: the menus close right after.
             QTimer::singleShot(0, this, [this] {
                 if (shown && self->onOtherWindowActive) self->onOtherWindowActive();
