@@ -48,7 +48,7 @@ void MainForm::LayOut() {
     Clock.Move(11160, 0, 855, 375);
     Clock.SetBackColor(0x00FF8080);
     Clock.SetFont(VbFont("Impact", 12));
-    //Clock.SetShrinkToFit(true);  // the user's time format whole, at the label's size
+    Clock.SetShrinkToFit(true);  // the user's time format whole, at the label's size
     Shape1.Move(11160, 0, 855, 375);
     Dater.Move(12120, 0, 1095, 375);
     Dater.SetBackColor(0x00FFC0C0);
