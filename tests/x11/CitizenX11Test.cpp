@@ -121,6 +121,62 @@ TEST_F(CitizenX11, AMaximisedWindowStopsAtTheBar) {
     })) << frame.top() << " " << frame.height();
 }
 
+// Two monitors side by side on the one X screen (RandR 1.5 monitors), the
+// right one primary; put back to the one whole screen at the end.
+class TwoMonitors {
+public:
+    TwoMonitors() {
+        ok_ = x11::Run("xrandr", {"--setmonitor", "L", "512/135x768/203+0+0", "none"}) == 0 &&
+              x11::Run("xrandr", {"--setmonitor", "*R", "512/135x768/203+512+0", "none"}) == 0;
+    }
+    ~TwoMonitors() {
+        x11::Run("xrandr", {"--delmonitor", "L"});
+        x11::Run("xrandr", {"--delmonitor", "R"});
+    }
+    bool Ok() const { return ok_; }
+    // Makes the left one primary instead.
+    bool LeftPrimary() {
+        return x11::Run("xrandr", {"--delmonitor", "L"}) == 0 &&
+               x11::Run("xrandr", {"--setmonitor", "*L", "512/135x768/203+0+0", "none"}) == 0 &&
+               x11::Run("xrandr", {"--delmonitor", "R"}) == 0 &&
+               x11::Run("xrandr", {"--setmonitor", "R", "512/135x768/203+512+0", "none"}) == 0;
+    }
+
+private:
+    bool ok_ = false;
+};
+
+TEST_F(CitizenX11, TheScreenIsThePrimaryMonitorAndTheShellFollowsIt) {
+    TwoMonitors monitors;
+    if (!monitors.Ok()) GTEST_SKIP() << "no RandR 1.5 monitors here";
+    ASSERT_TRUE(StartAt(0));
+    const xcb_window_t bar = Bar();
+    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).topLeft() == QPoint(512, 0); }))
+        << "the bar at the primary monitor's corner";
+    EXPECT_TRUE(WaitFor([&] {
+        return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") ==
+               std::vector<uint32_t>{0, 0, 25, 0, 0, 0, 0, 0, 512, 1023, 0, 0};
+    })) << "reserved over the part of the bar on the monitor";
+    ClickAt(512 + 55, 12);
+    ASSERT_TRUE(MenuOpens());
+    EXPECT_EQ(x.RootGeometry(Menu()).topLeft(), QPoint(513, 25));
+    QThread::msleep(500);  // not a double click
+    ClickAt(512 + 55, 12);
+    ASSERT_TRUE(MenuCloses());
+
+    ASSERT_TRUE(monitors.LeftPrimary());
+    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).topLeft() == QPoint(0, 0); }))
+        << "the bar follows the primary monitor";
+    EXPECT_TRUE(WaitFor([&] {
+        return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") ==
+               std::vector<uint32_t>{0, 0, 25, 0, 0, 0, 0, 0, 0, 511, 0, 0};
+    }));
+    QThread::msleep(500);
+    ClickAt(55, 12);
+    ASSERT_TRUE(MenuOpens());
+    EXPECT_EQ(x.RootGeometry(Menu()).topLeft(), QPoint(1, 25));
+}
+
 // ------------------------------------------------------------------ run dialog
 
 // Start button, then the Run item below the bar.
