@@ -110,6 +110,7 @@ TEST_F(Session, TheStartMenuKeyOpensAndClosesTheMenuAsTheStartButtonDoes) {
     EXPECT_TRUE(MenuShown());
     EXPECT_EQ(bar->StartButCheck.Value(), 1);
     EXPECT_EQ(shell.forms.Get<MainMenu>().Top(), 380.f);
+    EXPECT_EQ(shell.windows.focusTaken, 1) << "the menu takes the keyboard focus";
     shell.forms.Get<ShortcutMain>().Show();
     events.startMenuKey();
     EXPECT_FALSE(MenuShown());
@@ -126,6 +127,7 @@ TEST_F(Session, EscapeAndAnotherProgramsWindowCloseTheMenus) {
     for (auto* request : {&events.escape, &events.otherWindowActive}) {
         ASSERT_TRUE(*request);
         bar->OpenStartMenu();
+        EXPECT_EQ(shell.windows.focusTaken, 0) << "only a menu opened by a key takes it";
         shell.forms.Get<MainMenu>().ShortCutShow.SetValue(1);
         shell.forms.Get<ShortcutMain>().Show();
         (*request)();

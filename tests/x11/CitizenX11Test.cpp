@@ -268,6 +268,13 @@ TEST_F(CitizenX11, TheSuperKeyAloneAndCtrlEscOpenAndCloseTheMenu) {
     EXPECT_EQ(x.RootGeometry(Menu()).topLeft(), QPoint(1, 25)) << "where the start button puts it";
     Xdo({"key", "super"});
     EXPECT_TRUE(MenuCloses());
+    EXPECT_TRUE(WaitFor([&] { return x.ActiveWindow() == other.Id(); })) << "the focus is given back";
+    // Opened by the key, a click into the program that had the focus closes it.
+    Xdo({"key", "super"});
+    ASSERT_TRUE(MenuOpens());
+    ClickAt(550, 400);
+    EXPECT_TRUE(MenuCloses());
+    Xdo({"mousemove", "600", "700"});
     Xdo({"key", "ctrl+Escape"});
     EXPECT_TRUE(MenuOpens());
     Xdo({"key", "ctrl+Escape"});
@@ -276,6 +283,20 @@ TEST_F(CitizenX11, TheSuperKeyAloneAndCtrlEscOpenAndCloseTheMenu) {
     Xdo({"key", "super+x"});
     QThread::msleep(300);
     EXPECT_EQ(Menu(), 0u);
+}
+
+TEST_F(CitizenX11, TheStartMenuKeyWorksWhileAShellWindowHasTheFocus) {
+    ASSERT_TRUE(StartAt(0));
+    const xcb_window_t run = OpenRun(x, shell.Pid());
+    ASSERT_NE(run, 0u);
+    ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == run; }));
+    Xdo({"key", "super"});
+    EXPECT_TRUE(MenuOpens());
+    Xdo({"key", "Escape"});
+    EXPECT_TRUE(MenuCloses());
+    EXPECT_NE(x.MappedForm(shell.Pid(), "Run"), 0u) << "that Escape was the menu's";
+    Xdo({"key", "ctrl+Escape"});
+    EXPECT_TRUE(MenuOpens());
 }
 
 // ------------------------------------------------------------------ instances

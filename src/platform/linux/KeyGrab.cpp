@@ -96,12 +96,14 @@ struct KeyGrab::State : QAbstractNativeEventFilter {
     }
 
     // Grabs a key with every lock combination; false when another client
-    // holds it already (that grab is left alone).
+    // holds it already (that grab is left alone). Not owner events: the keys
+    // come to the root also while one of the shell's own windows has the
+    // focus.
     bool Grab(xcb_keycode_t key, uint16_t modifiers) {
         bool ok = true;
         std::vector<xcb_void_cookie_t> cookies;
         for (uint16_t lock : kLockCombos)
-            cookies.push_back(xcb_grab_key_checked(conn, 1, root, modifiers | lock, key,
+            cookies.push_back(xcb_grab_key_checked(conn, 0, root, modifiers | lock, key,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         for (const xcb_void_cookie_t& c : cookies) {
             if (xcb_generic_error_t* e = xcb_request_check(conn, c)) {
