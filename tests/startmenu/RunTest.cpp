@@ -277,6 +277,19 @@ TEST_F(RunDialog, EscapeClosesItAndStoresTheChoice) {
     EXPECT_EQ(StoredDword(shell.registry, "Autorun"), 1u);
 }
 
+TEST_F(RunDialog, TheRunItemBringsBackAMinimisedDialog) {
+    shell.forms.Get<STARTUP>();
+    zem::Run& run = Open();
+    run.Window()->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(run.Window()->isMinimized());
+    MainMenu& menu = shell.forms.Get<MainMenu>();
+    menu.Show();
+    QTest::mouseClick(menu.MenuRun.Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(&shell.forms.Get<zem::Run>(), &run) << "the same dialog, not a new load";
+    EXPECT_FALSE(run.Window()->isMinimized());
+    EXPECT_TRUE(run.Visible());
+}
+
 // The start menu's Run item places the dialog by the bar's side.
 TEST_F(RunDialog, TheRunItemPlacesItByTheBarsSide) {
     struct Case {
