@@ -77,6 +77,10 @@ protected:
         }
         QWidget::keyPressEvent(e);
     }
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        form_.NotifyPlaced();
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (form_.IsDead() || form_.IsUnloading()) return;
@@ -164,7 +168,23 @@ void Form::Move(float left, float top) {
     PlaceWindow();
 }
 
-void Form::PlaceWindow() { window_->move(ScreenOrigin() + QPoint(leftPx_, topPx_)); }
+void Form::PlaceWindow() {
+    window_->move(ScreenOrigin() + QPoint(leftPx_, topPx_));
+    // Also when only the twips changed (3000 and 3001 twips are one pixel).
+    NotifyPlaced();
+}
+
+void Form::WatchPlacement(const void* key, std::function<void()> f) {
+    DropPlacementWatch(key);
+    placementWatches_.emplace_back(key, std::move(f));
+}
+void Form::DropPlacementWatch(const void* key) {
+    std::erase_if(placementWatches_, [key](const auto& w) { return w.first == key; });
+}
+void Form::NotifyPlaced() {
+    const auto calls = placementWatches_;
+    for (const auto& c : calls) c.second();
+}
 
 void Form::SetClientSize(float widthTwips, float heightTwips) {
     clientWTw_ = widthTwips;

@@ -3,6 +3,7 @@
 #include "app/SessionLink.h"
 #include "fakes/FakePlatform.h"
 #include "platform/linux/KeyGrab.h"
+#include "platform/linux/PrimaryScreen.h"
 #include "platform/linux/Struts.h"
 #include "app/STARTUP.h"
 #include "startmenu/MainMenu.h"
@@ -149,6 +150,45 @@ TEST_F(Session, InMiniModeNothingHappensAndNoBarIsCreated) {
     EXPECT_FALSE(shell.forms.IsLoaded<MainForm>());
     EXPECT_FALSE(shell.forms.IsLoaded<MainMenu>());
     EXPECT_TRUE(shell.forms.Get<MainMini>().Visible());
+}
+
+}  // namespace
+}  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// The primary monitor's view of the windows passes every operation on.
+TEST(ScreenWindows, PassesEverythingOn) {
+    struct Watched : FakeWindows {
+        int watches = 0;
+        std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override {
+            ++watches;
+            changed();
+            return std::make_unique<ChangeWatch>();
+        }
+    } x11;
+    x11.foreground = 42;
+    x11.left = 10, x11.top = 20, x11.right = 110, x11.bottom = 220;
+    ScreenWindows w(x11);
+    int changes = 0;
+    EXPECT_NE(w.WatchChanges([&] { ++changes; }), nullptr);
+    EXPECT_EQ(x11.watches, 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(w.ForegroundWindow(), 42u);
+    int l, t, r, b;
+    ASSERT_TRUE(w.WindowRect(42, &l, &t, &r, &b));
+    // The offscreen primary screen sits at the origin: nothing to shift.
+    EXPECT_EQ(QRect(QPoint(l, t), QPoint(r, b)), QRect(QPoint(10, 20), QPoint(110, 220)));
+    w.SetWindowPos(42, 1, 5, 6, 7, 8, 0x10);
+    ASSERT_EQ(x11.placements.size(), 1u);
+    EXPECT_EQ(x11.placements[0].x, 5);
+    EXPECT_EQ(x11.placements[0].y, 6);
+    EXPECT_EQ(x11.placements[0].flags, 0x10u);
+    w.TakeFocus(nullptr);
+    w.ReturnFocus(nullptr);
+    EXPECT_EQ(x11.focusTaken, 1);
+    EXPECT_EQ(x11.focusReturned, 1);
 }
 
 }  // namespace

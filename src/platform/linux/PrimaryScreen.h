@@ -1,7 +1,8 @@
 // The screen of the shell is the primary monitor. The window keeper works in
 // pixels from that monitor's top-left corner, while X places windows in root
 // coordinates: ScreenWindows shifts the rectangles it reads and the places it
-// asks for by the monitor's origin.
+// asks for by the monitor's origin. Everything else goes to the X11 windows
+// as it is (a new operation there must be passed on here as well).
 #pragma once
 
 #include "platform/Platform.h"
@@ -23,6 +24,9 @@ public:
     void SetWindowPos(std::uintptr_t window, std::uintptr_t insertAfter, int x, int y, int cx,
                       int cy, unsigned flags) override;
     std::uintptr_t NativeHandle(QWidget* window) override { return x11_.NativeHandle(window); }
+    std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override {
+        return x11_.WatchChanges(std::move(changed));
+    }
 
 private:
     Windows& x11_;
