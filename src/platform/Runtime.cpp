@@ -264,6 +264,14 @@ void Form::Show() {
     }
 }
 
+void Form::SetMousePointer(int pointer) {
+    pointer_ = pointer;
+    if (pointer == 11)
+        window_->setCursor(Qt::WaitCursor);
+    else
+        window_->unsetCursor();
+}
+
 void Form::Hide() { window_->hide(); }
 bool Form::Visible() const { return window_->isVisible(); }
 void Form::Refresh() {
@@ -295,6 +303,8 @@ FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {
 
 FormRegistry::~FormRegistry() {
     *alive_ = false;
+    if (screenPointer_ == 11 && QCoreApplication::instance() && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
     // No handler runs: forms are simply destroyed.
     auto forms = std::move(forms_);
     forms.clear();
@@ -344,6 +354,14 @@ void FormRegistry::Dispatch(const std::function<void()>& handler) {
 
 void FormRegistry::DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void FormRegistry::SetScreenMousePointer(int pointer) {
+    if (pointer == screenPointer_) return;
+    if (screenPointer_ == 11 && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    screenPointer_ = pointer;
+    if (pointer == 11) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void FormRegistry::ScheduleCollect() {

@@ -40,6 +40,8 @@ struct Events {
     std::function<void()> Click;
     std::function<void()> DblClick;
     std::function<void()> Change;
+    // A file list's folder changed.
+    std::function<void()> PathChange;
     // button, shift, x, y (twips, relative to the control)
     std::function<void(int, int, float, float)> MouseMove;
     std::function<void(int, int, float, float)> MouseDown;
@@ -121,6 +123,10 @@ public:
     bool Visible() const;
     void Refresh();
 
+    // The mouse pointer over this window: 0 default, 11 hourglass.
+    void SetMousePointer(int pointer);
+    int MousePointer() const { return pointer_; }
+
     // Calls f whenever the form is placed, by code or by the window manager
     // (Timer::WakeOn); one call per key.
     void WatchPlacement(const void* key, std::function<void()> f);
@@ -161,6 +167,7 @@ private:
     bool closeOnEscape_ = false;
     bool unloading_ = false;
     bool dead_ = false;
+    int pointer_ = 0;
     // What code last wrote, and the pixel value it was placed at.
     float leftTw_ = 0, topTw_ = 0;
     int leftPx_ = 0, topPx_ = 0;
@@ -225,6 +232,10 @@ public:
     void Dispatch(const std::function<void()>& handler);
     // Lets pending window messages run.
     void DoEvents();
+    // The mouse pointer over every window of the program (Screen.MousePointer):
+    // 0 default, 11 hourglass.
+    void SetScreenMousePointer(int pointer);
+    int ScreenMousePointer() const { return screenPointer_; }
     // Frees forms unloaded earlier, when no handler is running.
     void CollectGarbage();
     int HandlerDepth() const { return depth_; }
@@ -239,6 +250,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<Form>> forms_;
     std::vector<std::unique_ptr<Form>> graveyard_;
     int depth_ = 0;
+    int screenPointer_ = 0;
     bool collectQueued_ = false;
     std::unique_ptr<QObject> screenWatch_;  // re-places the forms on monitor changes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,10 +6,13 @@
 #include "platform/linux/MenuWatch.h"
 #include "platform/linux/PrimaryScreen.h"
 #include "platform/linux/Struts.h"
+#include "platform/linux/LinuxIcons.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QLocale>
 #include <QMessageBox>
@@ -83,6 +86,14 @@ void QtMessageBoxes::Show(const QString& text, int icon, const QString& title) {
     box.exec();
 }
 
+// ------------------------------------------------------------------ clipboard
+
+void QtClipboard::Empty() {
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) throw Error(errUnrecognized, QStringLiteral("Can't open Clipboard"));
+    c->clear(QClipboard::Clipboard);
+}
+
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
@@ -115,6 +126,9 @@ struct LinuxPlatform::Parts {
     SessionEvents session;
     KeyGrab keys;
     MenuWatch menus{keys};
+    LinuxFileSystem files{launcher.Drives()};
+    LinuxIcons icons{&launcher.Drives()};
+    QtClipboard clipboard;
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
@@ -126,6 +140,9 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->screenWindows;
     platform_.session = &parts_->session;
+    platform_.files = &parts_->files;
+    platform_.icons = &parts_->icons;
+    platform_.clipboard = &parts_->clipboard;
 
     // The desktop's requests reach the forms through the session events.
     SessionEvents& session = parts_->session;
