@@ -346,6 +346,31 @@ void CommandButton::SetCancel(bool enable) {
 
 namespace {
 QComboBox* BoxOf(QWidget* w) { return static_cast<QComboBox*>(w); }
+
+// The arrow keys step from the entry the text shows. Qt steps from its own
+// current index, which is -1 while the text was set from code or typed, so
+// the first Down would only choose the first entry, whatever the text named.
+// Before an arrow key the index is put on the entry the text matches.
+class ArrowKeyAnchor : public QObject {
+public:
+    explicit ArrowKeyAnchor(QComboBox* box) : QObject(box), box_(box) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Down && key != Qt::Key_Up) return false;
+        const QString text = box_->currentText();
+        const int match = box_->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (match >= 0 && match != box_->currentIndex()) {
+            const QSignalBlocker quiet(box_);
+            box_->setCurrentIndex(match);
+            box_->setEditText(text);
+        }
+        return false;
+    }
+
+private:
+    QComboBox* box_;
+};
 }  // namespace
 
 ComboBox::ComboBox(Form& owner, const QString& name)
@@ -355,6 +380,7 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     box->installEventFilter(new EventRouter(box, owner, on, false));
+    box->installEventFilter(new ArrowKeyAnchor(box));
     QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
     // Typing makes the text the user's own: no entry is chosen any more.
     QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {

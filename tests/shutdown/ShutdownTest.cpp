@@ -148,6 +148,26 @@ TEST_F(ShutdownDialog, TypingPutsShutdownBackAndPickingKeepsTheChoice) {
     EXPECT_EQ(d.ShutCombo.Text(), "Restart") << "picking does not raise Change";
 }
 
+// The arrow keys step from the choice the box shows: the first Down from the
+// opening "Shutdown" is "Restart", also after typing put "Shutdown" back.
+TEST_F(ShutdownDialog, TheArrowKeysStepFromTheShownChoice) {
+    Shutdown& d = Open();
+    QComboBox* box = d.ShutCombo.Combo();
+    ASSERT_EQ(d.ShutCombo.Text(), "Shutdown");
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(d.ShutCombo.Text(), "Restart");
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(d.ShutCombo.Text(), "Timed shutdown");
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(d.ShutCombo.Text(), "Restart");
+
+    Pick(d, "Quit Zembrel");
+    QTest::keyClick(box->lineEdit(), Qt::Key_X);  // typing puts "Shutdown" back
+    ASSERT_EQ(d.ShutCombo.Text(), "Shutdown");
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(d.ShutCombo.Text(), "Restart");
+}
+
 TEST_F(ShutdownDialog, ThePicturePressesAtAbsolutePlaces) {
     Shutdown& d = Open();
     d.ShutCombo.Combo()->setEditText("none of the choices");  // the click does nothing
