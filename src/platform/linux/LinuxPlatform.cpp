@@ -23,6 +23,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTime>
@@ -92,7 +93,12 @@ void QtMessageBoxes::Show(const QString& text, int icon, const QString& title) {
     QMessageBox box(qi, title.isEmpty() ? QStringLiteral("Zembrel") : title, text,
                     QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The window that had the keys gets them back when the box closes: a
+    // window manager need not refocus it (openbox leaves a utility window,
+    // the about box, without the focus), and Enter would then reach nothing.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
+    if (before && before->isVisible() && QApplication::activeWindow() != before) before->activateWindow();
 }
 
 // ------------------------------------------------------------------ clipboard
