@@ -273,19 +273,14 @@ long FileRegistry::Commit(const EditFn& edit) {
     bool ok = ::fchmod(fd, id_ ? (id_->mode & 07777) : 0600) == 0 && WriteAll(fd, *out) &&
               ::fsync(fd) == 0;
     int err = errno;
-    struct stat st {};
-    if (ok && ::fstat(fd, &st) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
     if (ok && ::rename(tmpl.constData(), QFile::encodeName(path_).constData()) != 0) {
         ok = false;
         err = errno;
     }
+    // Its identity after the rename (which changes its change time).
+    struct stat st {};
+    if (ok && ::fstat(fd, &st) != 0) st = {};
+    if (::close(fd) != 0 && ok) err = errno;  // written and synced: kept
     if (!ok) {
         ::unlink(tmpl.constData());
         return unwritable("cannot write", err);
