@@ -10,8 +10,8 @@
 // Start-up: fork to the first top-level window of the shell viewable on the X
 // server, median of the runs; VmHWM (peak resident set) and VmRSS of the shell
 // 2 s after its bar is up. Read: GetRegistryValue of "Position" through a
-// FileRegistry on the same file, median of 2000 calls after a first one
-// (the first call is reported on its own). Write: SetRegistryValue of
+// FileRegistry on the same file (last modified a minute ago), median of 2000
+// calls after a first one (the first call is reported on its own). Write: SetRegistryValue of
 // "Position", median of 5.
 #include "core/basRegistry.h"
 #include "platform/linux/FileRegistry.h"
@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -169,6 +172,14 @@ Latency MeasureStore(const QString& dir, const QByteArray& hive) {
     if (!f.open(QIODevice::WriteOnly)) return {};
     f.write(hive);
     f.close();
+    // A hive last changed a minute ago, as one usually is: its identity alone
+    // tells whether it changed (a file changed within the last clock tick is
+    // read again to be sure).
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
     zem::FileRegistry reg(path);
     Latency l;
     auto t = Clock::now();
