@@ -244,6 +244,9 @@ struct Lines {
     const QByteArray& b;
     Encoding coding;
 
+    // Where the text ends: an odd last byte of UTF-16 belongs to no line (and
+    // stays last, after anything added).
+    qsizetype End() const { return Wide(coding) ? (b.size() & ~qsizetype(1)) : b.size(); }
     char16_t Unit(qsizetype at) const {
         const auto lo = static_cast<unsigned char>(b[at]), hi = static_cast<unsigned char>(b[at + 1]);
         return coding == Encoding::Utf16BE ? char16_t(lo << 8 | hi) : char16_t(hi << 8 | lo);
@@ -251,7 +254,7 @@ struct Lines {
     // The line at pos: its text ends at *textEnd (before the LF), the next
     // line begins at *end.
     void Span(qsizetype pos, qsizetype* textEnd, qsizetype* end) const {
-        const qsizetype size = b.size();
+        const qsizetype size = End();
         if (!Wide(coding)) {
             const void* nl = std::memchr(b.constData() + pos, '\n', size_t(size - pos));
             if (!nl) {
@@ -276,7 +279,7 @@ struct Lines {
         if (!Wide(coding)) return QByteArray::fromRawData(b.constData() + pos, textEnd - pos);
         QString s;
         s.reserve((textEnd - pos) / 2);
-        for (qsizetype i = pos; i < textEnd && i + 1 < b.size(); i += 2)
+        for (qsizetype i = pos; i < textEnd; i += 2)
             s += QChar(Unit(i));
         return s.toUtf8();
     }
@@ -459,7 +462,7 @@ ScannedValue ScanValue(const Lines& lines, const char* p, const char* e, qsizety
     }
     QByteArray joined(p, e - p);
     joined.chop(1);  // the "\"
-    while (r.end < lines.b.size()) {
+    while (r.end < lines.End()) {
         qsizetype textEnd, next;
         lines.Span(r.end, &textEnd, &next);
         const QByteArray text = lines.Text(r.end, textEnd);
@@ -542,7 +545,7 @@ std::optional<HiveDocument> HiveDocument::Parse(QByteArray bytes, QString* error
     const char* orphan = "value outside a key";
     int lineNo = 0;
     qsizetype pos = d.start_;
-    while (pos < b.size()) {
+    while (pos < lines.End()) {
         qsizetype textEnd, end;
         lines.Span(pos, &textEnd, &end);
         if (lineNo == 0) d.crlf_ = lines.EndingOf(end, d.start_).size() == (Wide(d.coding_) ? 4 : 2);
@@ -573,7 +576,7 @@ std::optional<HiveDocument> HiveDocument::Parse(QByteArray bytes, QString* error
                 d.skipped_.push_back({lineNo, QString::fromLatin1(why)});
                 orphan = "value under a skipped key line";
             } else {
-                d.sections_.push_back({pos, b.size(), end});
+                d.sections_.push_back({pos, lines.End(), end});
                 current = int(d.sections_.size()) - 1;
                 d.keys_.push_back({LowerKey(path), current});
             }
@@ -744,7 +747,8 @@ std::optional<QByteArray> HiveDocument::WithValue(const QString& path, const QSt
                                                   Edit* edit) const {
     const QString spelled = SpellPath(path);
     const QByteArray lower = LowerKey(spelled);
-    if (lower.isEmpty()) return std::nullopt;
+    // A line break cannot stand in a name.
+    if (lower.isEmpty() || name.contains('\n') || name.contains('\r')) return std::nullopt;
     const ValueMap* map = Values(lower);
     const ValueEntry* old = nullptr;
     if (map) {
@@ -772,7 +776,7 @@ std::optional<QByteArray> HiveDocument::WithValue(const QString& path, const QSt
         const QByteArray before = lines.LineEndBefore(s.bodyEnd, start_) ? QByteArray() : LineEnd();
         return Splice(s.bodyEnd, 0, before + *line + LineEnd(), edit);
     }
-    return Splice(bytes_.size(), 0, KeyStart() + *keyLine + LineEnd() + *line + LineEnd(), edit);
+    return Splice(lines.End(), 0, KeyStart() + *keyLine + LineEnd() + *line + LineEnd(), edit);
 }
 
 std::optional<QByteArray> HiveDocument::WithKey(const QString& path, Edit* edit) const {
@@ -786,15 +790,14 @@ std::optional<QByteArray> HiveDocument::WithKey(const QString& path, Edit* edit)
         if (out && edit) *edit = {0, bytes_.size(), out->size()};
         return out;
     }
-    return Splice(bytes_.size(), 0, KeyStart() + *keyLine + LineEnd(), edit);
+    return Splice(Lines{bytes_, coding_}.End(), 0, KeyStart() + *keyLine + LineEnd(), edit);
 }
 
 // What goes before a key added at the end: a line end when the last line
 // has none, and a blank line unless the last line is blank.
 QByteArray HiveDocument::KeyStart() const {
     const Lines lines{bytes_, coding_};
-    const qsizetype size = bytes_.size();
-    QByteArray out;
+    const qsizetype size = lines.End();
     if (!lines.LineEndBefore(size, start_)) return LineEnd() + LineEnd();
     // The last line, between the line end before it and the one ending it.
     const qsizetype lastEnd = size - lines.EndingOf(size, start_).size();

@@ -110,7 +110,7 @@ public:
     Hive ToHive() const;
 
     // The bytes with the value set (or the key added); nothing when the file
-    // already holds exactly that.
+    // already holds exactly that, or cannot hold it (a name with a line break).
     std::optional<QByteArray> WithValue(const QString& path, const QString& name,
                                         std::uint32_t type, const QByteArray& data,
                                         Edit* edit = nullptr) const;
