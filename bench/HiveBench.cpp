@@ -4,7 +4,8 @@
 //
 //   DISPLAY=:1 build/bench/zembrel_hive_bench [runs]
 //
-// Each hive holds the shell's five settings, an App Paths key that points the
+// Each hive holds the shell's five settings (but the row marked *), an App
+// Paths key that points the
 // exit command at /bin/true, and filler keys like a real export (strings,
 // numbers, wrapped hex lists) up to its size: about 2 kB, 1 MB and 50 MB.
 // Start-up: fork to the first top-level window of the shell viewable on the X
@@ -50,13 +51,16 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// A hive of about `bytes` bytes.
-QByteArray MakeHive(qsizetype bytes) {
-    QByteArray out =
-        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
-        "\"Position\"=dword:00000000\n\"StartEasy\"=dword:00000000\n\"Autorun\"=dword:00000000\n"
-        "\"DesktopPath\"=\"C:\\\\WINDOWS\\\\Desktop\"\n"
-        "\"StartMenuPath\"=\"C:\\\\WINDOWS\\\\Start Menu\\\\Programs\"\n\n"
+// A hive of about `bytes` bytes; without the shell's settings, a first start
+// writes its defaults.
+QByteArray MakeHive(qsizetype bytes, bool settings = true) {
+    QByteArray out = "REGEDIT4\n\n";
+    if (settings)
+        out += "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+               "\"Position\"=dword:00000000\n\"StartEasy\"=dword:00000000\n\"Autorun\"=dword:00000000\n"
+               "\"DesktopPath\"=\"C:\\\\WINDOWS\\\\Desktop\"\n"
+               "\"StartMenuPath\"=\"C:\\\\WINDOWS\\\\Start Menu\\\\Programs\"\n\n";
+    out +=
         "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\"
         "RUNDLL32.EXE USER.EXE,exitwindows]\n@=\"/bin/true\"\n";
     out.reserve(bytes + 4096);
@@ -211,12 +215,14 @@ int main(int argc, char** argv) {
     struct Size {
         const char* name;
         qsizetype bytes;
-    } sizes[] = {{"2 kB", 2 << 10}, {"1 MB", 1 << 20}, {"50 MB", 50 << 20}};
+        bool settings = true;
+    } sizes[] = {{"2 kB", 2 << 10}, {"1 MB", 1 << 20}, {"50 MB", 50 << 20},
+                 {"50 MB*", 50 << 20, false}};
 
     std::printf("%-6s %10s %14s %12s %12s %12s %12s %10s\n", "hive", "bytes", "start->mapped",
                 "VmHWM", "VmRSS", "first read", "read", "write");
     for (const Size& s : sizes) {
-        const QByteArray hive = MakeHive(s.bytes);
+        const QByteArray hive = MakeHive(s.bytes, s.settings);
         QTemporaryDir home;
         const Startup st = MeasureStartup(home.path(), hive, runs);
         const Latency lat = MeasureStore(home.path() + "/store", hive);
@@ -225,6 +231,7 @@ int main(int argc, char** argv) {
                     lat.firstUs, lat.readUs, lat.writeMs);
         std::fflush(stdout);
     }
+    std::printf("(*: without the shell's settings, so the start-up writes its defaults)\n");
     std::printf("(start-up: median of %d starts; memory of the last start, 2 s after the bar is "
                 "up; read: one GetRegistryValue, median; write: one SetRegistryValue, median of 5)\n",
                 runs);
