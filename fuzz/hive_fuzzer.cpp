@@ -3,7 +3,9 @@
 // - serializes to text that reads back to the same hive;
 // - takes one value written (a key, name and value chosen from the input)
 //   by changing only the bytes of that edit, and reads back to the same hive
-//   with that one value set: every other value stays equal.
+//   with that one value set: every other value stays equal;
+// - the document that adopts an edit (reading only the changed section)
+//   behaves as the edited bytes read afresh.
 #include "platform/Hive.h"
 
 #include <cstdint>
@@ -67,8 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes->left(edit.at) != input.left(edit.at) ||
         bytes->mid(edit.at + edit.inserted) != input.mid(edit.at + edit.removed))
         Fail();
-    const auto written = zem::HiveDocument::Parse(*bytes);
+    auto written = zem::HiveDocument::Parse(*bytes);
     if (!written) Fail();
     if (!(written->ToHive() == expected)) Fail();
+
+    // The document that took the edit (reading only the section it changed)
+    // is the one read afresh: same values, same skipped lines, and a second
+    // edit (a new value in the same key, then a new key) gives the same bytes.
+    zem::HiveDocument adopted = *doc;
+    if (!adopted.Adopt(*bytes, edit)) Fail();
+    if (adopted.Bytes() != *bytes || !(adopted.ToHive() == expected)) Fail();
+    const auto& a = adopted.Skipped();
+    const auto& b = written->Skipped();
+    if (a.size() != b.size()) Fail();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].line != b[i].line || a[i].why != b[i].why) Fail();
+    for (const QString& key : {path, QString("HKEY_CURRENT_USER\\Fuzz\\New")}) {
+        zem::HiveDocument::Edit e1, e2;
+        const auto x = adopted.WithValue(key, "second", zem::REG_DWORD, QByteArray(4, '\x01'), &e1);
+        const auto y = written->WithValue(key, "second", zem::REG_DWORD, QByteArray(4, '\x01'), &e2);
+        if (x != y) Fail();
+        if (!x) continue;
+        zem::HiveDocument again = adopted;
+        if (!again.Adopt(*x, e1)) Fail();
+        const auto fresh = zem::HiveDocument::Parse(*x);
+        if (!fresh || !(again.ToHive() == fresh->ToHive()) ||
+            again.Skipped().size() != fresh->Skipped().size())
+            Fail();
+        adopted = std::move(again);
+        written.reset();
+        if (!(written = zem::HiveDocument::Parse(*x))) Fail();
+    }
     return 0;
 }

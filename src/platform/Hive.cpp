@@ -538,17 +538,26 @@ std::optional<HiveDocument> HiveDocument::Parse(QByteArray bytes, QString* error
                         ? (bom ? Encoding::Utf8Bom : Encoding::Utf8)
                         : Encoding::Windows1252;
     }
-    const Lines lines{b, d.coding_};
-
     bool header = false;
+    const int lines = d.Scan(d.start_, Lines{b, d.coding_}.End(), 0, &header, error);
+    if (lines < 0) return std::nullopt;
+    if (!header) {
+        if (error) *error = "no REGEDIT4 header";
+        return std::nullopt;
+    }
+    d.lines_ = lines;
+    std::sort(d.keys_.begin(), d.keys_.end());
+    return d;
+}
+
+int HiveDocument::Scan(qsizetype pos, qsizetype to, int lineNo, bool* header, QString* error) {
+    const Lines lines{bytes_, coding_};
     int current = -1;  // the section values go to
     const char* orphan = "value outside a key";
-    int lineNo = 0;
-    qsizetype pos = d.start_;
-    while (pos < lines.End()) {
+    while (pos < to) {
         qsizetype textEnd, end;
         lines.Span(pos, &textEnd, &end);
-        if (lineNo == 0) d.crlf_ = lines.EndingOf(end, d.start_).size() == (Wide(d.coding_) ? 4 : 2);
+        if (lineNo == 0) crlf_ = lines.EndingOf(end, start_).size() == (Wide(coding_) ? 4 : 2);
         ++lineNo;
         const QByteArray text = lines.Text(pos, textEnd);
         const char* p = text.constData();
@@ -558,47 +567,99 @@ std::optional<HiveDocument> HiveDocument::Parse(QByteArray bytes, QString* error
             pos = end;
             continue;
         }
-        if (!header) {
+        if (!*header) {
             if (!Is(p, e, "REGEDIT4") && !Is(p, e, "Windows Registry Editor Version 5.00")) {
                 if (error) *error = QString("line %1 is not a registry file header").arg(lineNo);
-                return std::nullopt;
+                return -1;
             }
-            header = true;
+            *header = true;
             pos = end;
             continue;
         }
         if (*p == '[') {
-            if (current >= 0) d.sections_[size_t(current)].end = pos;
+            if (current >= 0) sections_[size_t(current)].end = pos;
             current = -1;
             QString path;
-            const char* why = ParseKeyLine(p, e, d.coding_, &path);
+            const char* why = ParseKeyLine(p, e, coding_, &path);
             if (*why) {
-                d.skipped_.push_back({lineNo, QString::fromLatin1(why)});
+                skipped_.push_back({lineNo, QString::fromLatin1(why)});
                 orphan = "value under a skipped key line";
             } else {
-                d.sections_.push_back({pos, lines.End(), end});
-                current = int(d.sections_.size()) - 1;
-                d.keys_.push_back({LowerKey(path), current});
+                sections_.push_back({pos, to, end, lineNo});
+                current = int(sections_.size()) - 1;
+                keys_.push_back({LowerKey(path), current});
             }
             pos = end;
             continue;
         }
         const ScannedValue v = ScanValue(lines, p, e, end, nullptr);
         if (current < 0) {
-            d.skipped_.push_back({lineNo, QString::fromLatin1(orphan)});
+            skipped_.push_back({lineNo, QString::fromLatin1(orphan)});
         } else {
-            if (*v.why) d.skipped_.push_back({lineNo, QString::fromLatin1(v.why)});
-            d.sections_[size_t(current)].bodyEnd = v.end;
+            if (*v.why) skipped_.push_back({lineNo, QString::fromLatin1(v.why)});
+            sections_[size_t(current)].bodyEnd = v.end;
         }
         lineNo += v.lines - 1;
         pos = v.end;
     }
-    if (!header) {
-        if (error) *error = "no REGEDIT4 header";
-        return std::nullopt;
+    return lineNo;
+}
+
+bool HiveDocument::Adopt(QByteArray bytes, const Edit& edit) {
+    const int s = edit.section;
+    if (s < 0 || s >= int(sections_.size())) {
+        auto d = Parse(std::move(bytes));
+        if (!d) return false;
+        *this = std::move(*d);
+        return true;
     }
-    std::sort(d.keys_.begin(), d.keys_.end());
-    return d;
+    // Only section s changed: scan it (and what lies before the next one)
+    // again, shift what follows.
+    const Section old = sections_[size_t(s)];
+    const qsizetype delta = bytes.size() - bytes_.size();
+    const bool last = s + 1 == int(sections_.size());
+    const int oldLastLine = last ? lines_ : sections_[size_t(s) + 1].line - 1;
+    std::vector<Section> after(sections_.begin() + s + 1, sections_.end());
+    sections_.resize(size_t(s));
+    std::vector<SkippedLine> tail;
+    {
+        std::vector<SkippedLine> kept;
+        for (SkippedLine& l : skipped_) {
+            if (l.line < old.line) kept.push_back(std::move(l));
+            else if (l.line > oldLastLine) tail.push_back(std::move(l));
+        }
+        skipped_ = std::move(kept);
+    }
+    const auto ref =
+        std::find_if(keys_.begin(), keys_.end(), [s](const KeyRef& k) { return k.section == s; });
+    if (ref != keys_.end()) keys_.erase(ref);
+    const auto keysBefore = keys_.size();
+    bytes_ = std::move(bytes);
+    values_.clear();
+    bool header = true;
+    // Up to the next section: a skipped key line and the values under it may
+    // lie between.
+    const qsizetype stop = last ? Lines{bytes_, coding_}.End() : after.front().begin + delta;
+    const int lastLine = Scan(old.begin, stop, old.line - 1, &header, nullptr);
+    const int lineDelta = lastLine - oldLastLine;
+    const int added = int(sections_.size()) - s - 1;  // sections beyond the one scanned again
+    for (Section a : after) {
+        a.begin += delta;
+        a.end += delta;
+        a.bodyEnd += delta;
+        a.line += lineDelta;
+        sections_.push_back(a);
+    }
+    for (std::size_t i = 0; i < keysBefore; ++i)
+        if (keys_[i].section > s) keys_[i].section += added;
+    std::sort(keys_.begin() + qsizetype(keysBefore), keys_.end());
+    std::inplace_merge(keys_.begin(), keys_.begin() + qsizetype(keysBefore), keys_.end());
+    for (SkippedLine& l : tail) {
+        l.line += lineDelta;
+        skipped_.push_back(std::move(l));
+    }
+    lines_ += lineDelta;
+    return true;
 }
 
 HiveDocument HiveDocument::Empty() { return *Parse(QByteArray("REGEDIT4\n")); }
@@ -651,6 +712,7 @@ const HiveDocument::ValueMap* HiveDocument::Values(const QByteArray& lowerPath) 
                 }
                 entry.begin = pos;
                 entry.end = sv.end;
+                entry.section = it->section;
             }
             pos = sv.end;
         }
@@ -727,8 +789,8 @@ std::optional<QByteArray> HiveDocument::Encode(const QByteArray& utf8) const {
 QByteArray HiveDocument::LineEnd() const { return *Encode("\n"); }
 
 QByteArray HiveDocument::Splice(qsizetype at, qsizetype removed, const QByteArray& insert,
-                                Edit* edit) const {
-    if (edit) *edit = {at, removed, insert.size()};
+                                int section, Edit* edit) const {
+    if (edit) *edit = {at, removed, insert.size(), section};
     QByteArray out;
     out.reserve(bytes_.size() - removed + insert.size());
     out.append(bytes_.constData(), at);
@@ -766,17 +828,21 @@ std::optional<QByteArray> HiveDocument::WithValue(const QString& path, const QSt
         const auto utf8 = AsUtf8();
         if (!utf8) return std::nullopt;
         auto out = utf8->WithValue(path, name, type, data);
-        if (out && edit) *edit = {0, bytes_.size(), out->size()};
+        if (out && edit) *edit = {0, bytes_.size(), out->size(), -1};
         return out;
     }
     const Lines lines{bytes_, coding_};
-    if (old) return Splice(old->begin, old->end - old->begin, *line + lines.EndingOf(old->end, start_), edit);
+    if (old)
+        return Splice(old->begin, old->end - old->begin, *line + lines.EndingOf(old->end, start_),
+                      old->section, edit);
     if (map) {
-        const Section& s = sections_[size_t(std::prev(Sections(lower).second)->section)];
+        const int last = std::prev(Sections(lower).second)->section;
+        const Section& s = sections_[size_t(last)];
         const QByteArray before = lines.LineEndBefore(s.bodyEnd, start_) ? QByteArray() : LineEnd();
-        return Splice(s.bodyEnd, 0, before + *line + LineEnd(), edit);
+        return Splice(s.bodyEnd, 0, before + *line + LineEnd(), last, edit);
     }
-    return Splice(lines.End(), 0, KeyStart() + *keyLine + LineEnd() + *line + LineEnd(), edit);
+    return Splice(lines.End(), 0, KeyStart() + *keyLine + LineEnd() + *line + LineEnd(),
+                  int(sections_.size()) - 1, edit);
 }
 
 std::optional<QByteArray> HiveDocument::WithKey(const QString& path, Edit* edit) const {
@@ -787,10 +853,11 @@ std::optional<QByteArray> HiveDocument::WithKey(const QString& path, Edit* edit)
         const auto utf8 = AsUtf8();
         if (!utf8) return std::nullopt;
         auto out = utf8->WithKey(path);
-        if (out && edit) *edit = {0, bytes_.size(), out->size()};
+        if (out && edit) *edit = {0, bytes_.size(), out->size(), -1};
         return out;
     }
-    return Splice(Lines{bytes_, coding_}.End(), 0, KeyStart() + *keyLine + LineEnd(), edit);
+    return Splice(Lines{bytes_, coding_}.End(), 0, KeyStart() + *keyLine + LineEnd(),
+                  int(sections_.size()) - 1, edit);
 }
 
 // What goes before a key added at the end: a line end when the last line

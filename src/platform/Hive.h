@@ -91,9 +91,11 @@ public:
         int line;  // 1-based
         QString why;
     };
-    // The bytes an edit replaced: [at, at + removed) became `inserted` bytes.
+    // The bytes an edit replaced: [at, at + removed) became `inserted` bytes,
+    // within the key section given (-1: the whole file may have changed).
     struct Edit {
         qsizetype at = 0, removed = 0, inserted = 0;
+        int section = -1;
     };
 
     static std::optional<HiveDocument> Parse(QByteArray bytes, QString* error = nullptr);
@@ -115,12 +117,17 @@ public:
                                         std::uint32_t type, const QByteArray& data,
                                         Edit* edit = nullptr) const;
     std::optional<QByteArray> WithKey(const QString& path, Edit* edit = nullptr) const;
+    // Takes the bytes one of those edits gave, reading again only the key
+    // section it changed (the whole file when it may have changed more).
+    // False when the bytes are not a registry file.
+    bool Adopt(QByteArray bytes, const Edit& edit);
 
 private:
     struct Section {
         qsizetype begin = 0;    // the key line
         qsizetype end = 0;      // where the next key line (or the file) begins
         qsizetype bodyEnd = 0;  // after the last line that is not blank or a comment
+        int line = 0;           // of the key line
     };
     struct KeyRef {
         QByteArray lower;  // normalised path, lower case, UTF-8
@@ -132,6 +139,7 @@ private:
     struct ValueEntry {
         HiveValue value;
         qsizetype begin = 0, end = 0;  // the lines of its last occurrence
+        int section = 0;
     };
     using ValueMap = std::map<QString, ValueEntry>;  // by lower-case name
 
@@ -141,14 +149,18 @@ private:
     std::optional<QByteArray> Encode(const QByteArray& utf8) const;
     QByteArray LineEnd() const;
     QByteArray KeyStart() const;
-    QByteArray Splice(qsizetype at, qsizetype removed, const QByteArray& insert,
+    QByteArray Splice(qsizetype at, qsizetype removed, const QByteArray& insert, int section,
                       Edit* edit) const;
+    // Reads the lines from pos to `to`, the first numbered lineNo + 1, into
+    // the index; the last line's number, -1 when the header is missing.
+    int Scan(qsizetype pos, qsizetype to, int lineNo, bool* header, QString* error);
     std::optional<HiveDocument> AsUtf8() const;
 
     QByteArray bytes_;
     Encoding coding_ = Encoding::Utf8;
     qsizetype start_ = 0;  // after the byte order mark
     bool crlf_ = false;
+    int lines_ = 0;
     std::vector<SkippedLine> skipped_;
     std::vector<Section> sections_;  // in file order
     std::vector<KeyRef> keys_;       // sorted

@@ -227,8 +227,8 @@ void FileRegistry::Refresh() {
 
 long FileRegistry::Commit(const EditFn& edit) {
     auto apply = [this, &edit] {
-        if (auto out = edit(doc_))
-            if (auto next = HiveDocument::Parse(std::move(*out))) doc_ = std::move(*next);
+        HiveDocument::Edit change;
+        if (auto out = edit(doc_, &change)) doc_.Adopt(std::move(*out), change);
         return ERROR_SUCCESS;
     };
     if (detached_) return apply();
@@ -246,11 +246,15 @@ long FileRegistry::Commit(const EditFn& edit) {
     Refresh();
     if (detached_) return apply();
     if (id_ && !(id_->mode & S_IWUSR)) return unwritable("the settings file is read-only", EACCES);
-    std::optional<QByteArray> out = edit(doc_);
+    HiveDocument::Edit change;
+    std::optional<QByteArray> out = edit(doc_, &change);
     if (!out && id_) return ERROR_SUCCESS;  // nothing changes
-    if (!out) out = doc_.Bytes();
-    std::optional<HiveDocument> next = HiveDocument::Parse(*out);
-    if (!next) return ERROR_ACCESS_DENIED;  // never writes what it could not read back
+    if (!out) {
+        out = doc_.Bytes();
+        change = {};
+    }
+    HiveDocument next = doc_;
+    if (!next.Adopt(*out, change)) return ERROR_ACCESS_DENIED;  // never writes what it cannot read
 
     // Temporary files left by writers that were killed mid-write: no writer
     // is active while we hold the lock, so they are stale.
@@ -290,7 +294,7 @@ long FileRegistry::Commit(const EditFn& edit) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    doc_ = std::move(*next);
+    doc_ = std::move(next);
     id_ = FileId::Of(st);
     racy_ = false;
     return ERROR_SUCCESS;
@@ -315,7 +319,8 @@ long FileRegistry::CreateKey(HKEY root, const QString& subkey, HKEY* result) {
     if (path.isEmpty()) return ERROR_INVALID_HANDLE;
     Refresh();
     if (!doc_.HasKey(path)) {
-        const long rc = Commit([&path](const HiveDocument& d) { return d.WithKey(path); });
+        const long rc = Commit(
+            [&path](const HiveDocument& d, HiveDocument::Edit* e) { return d.WithKey(path, e); });
         if (rc != ERROR_SUCCESS) return rc;
     }
     *result = next_++;
@@ -352,7 +357,9 @@ long FileRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
     auto h = handles_.find(key);
     if (h == handles_.end()) return ERROR_INVALID_HANDLE;
     const QString path = h->second;
-    return Commit([&](const HiveDocument& d) { return d.WithValue(path, name, type, data); });
+    return Commit([&](const HiveDocument& d, HiveDocument::Edit* e) {
+        return d.WithValue(path, name, type, data, e);
+    });
 }
 
 long FileRegistry::CloseKey(HKEY key) {

@@ -71,7 +71,8 @@ private:
         static FileId Of(const struct stat& st);
         bool Same(const FileId& o) const;
     };
-    using EditFn = std::function<std::optional<QByteArray>(const HiveDocument&)>;
+    using EditFn =
+        std::function<std::optional<QByteArray>(const HiveDocument&, HiveDocument::Edit*)>;
 
     // Brings doc_ up to date with the file.
     void Refresh();
