@@ -22,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto doc = zem::HiveDocument::Parse(input);
     if (!doc) return 0;
     const zem::Hive hive = doc->ToHive();
+    // Every key and value read is found again by its name.
+    for (const auto& [lower, key] : hive.Keys()) {
+        (void)lower;
+        if (!doc->HasKey(key.path)) Fail();
+        for (const auto& [lname, v] : key.values) {
+            (void)lname;
+            const zem::HiveValue* found = doc->Value(key.path, v.name);
+            if (!found || !(*found == v)) Fail();
+        }
+    }
     const auto again = zem::Hive::Parse(hive.Serialize());
     if (!again || !(*again == hive)) Fail();
 

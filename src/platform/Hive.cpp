@@ -493,6 +493,41 @@ const char* ParseKeyLine(const char* p, const char* e, Encoding coding, QString*
     return "";
 }
 
+// The index's form of a key line's path: normalised, lower case, UTF-8.
+// ASCII paths (nearly all) are done on the bytes.
+const char* KeyLineLower(const char* p, const char* e, Encoding coding, QByteArray* lower) {
+    if (e - p < 3 || e[-1] != ']') return "bad key line";
+    bool ascii = true;
+    for (const char* q = p; q < e && ascii; ++q) ascii = static_cast<unsigned char>(*q) < 0x80;
+    if (!ascii) {
+        QString path;
+        const char* why = ParseKeyLine(p, e, coding, &path);
+        if (!*why) *lower = path.toLower().toUtf8();
+        return why;
+    }
+    if (p[1] == '-') return "deleting a key is not supported";
+    lower->clear();
+    lower->reserve(e - p);
+    bool rootDone = false;
+    for (const char* q = p + 1; q < e - 1;) {
+        const char* c = q;
+        while (c < e - 1 && *c != '\\') ++c;
+        if (c > q) {
+            if (!rootDone) {
+                if (!KnownRoot(QString::fromLatin1(q, c - q))) return "unknown root key";
+                rootDone = true;
+            } else {
+                *lower += '\\';
+            }
+            for (const char* x = q; x < c; ++x)
+                *lower += (*x >= 'A' && *x <= 'Z') ? char(*x - 'A' + 'a') : *x;
+        }
+        q = c + 1;
+    }
+    if (!rootDone) return "unknown root key";
+    return "";
+}
+
 QString SpellPath(const QString& path) {
     QStringList parts = NormalizePath(path).split('\\', Qt::SkipEmptyParts);
     if (!parts.isEmpty()) parts[0] = parts[0].toUpper();
@@ -579,15 +614,15 @@ int HiveDocument::Scan(qsizetype pos, qsizetype to, int lineNo, bool* header, QS
         if (*p == '[') {
             if (current >= 0) sections_[size_t(current)].end = pos;
             current = -1;
-            QString path;
-            const char* why = ParseKeyLine(p, e, coding_, &path);
+            QByteArray lower;
+            const char* why = KeyLineLower(p, e, coding_, &lower);
             if (*why) {
                 skipped_.push_back({lineNo, QString::fromLatin1(why)});
                 orphan = "value under a skipped key line";
             } else {
                 sections_.push_back({pos, to, end, lineNo});
                 current = int(sections_.size()) - 1;
-                keys_.push_back({LowerKey(path), current});
+                keys_.push_back({std::move(lower), current});
             }
             pos = end;
             continue;
@@ -724,8 +759,11 @@ bool HiveDocument::HasKey(const QString& path) const {
     const QByteArray lower = LowerKey(SpellPath(path));
     if (lower.isEmpty()) return false;
     auto it = std::lower_bound(keys_.begin(), keys_.end(), KeyRef{lower, -1});
-    if (it == keys_.end()) return false;
-    return it->lower == lower || it->lower.startsWith(lower + '\\');
+    if (it != keys_.end() && it->lower == lower) return true;
+    // A parent: the keys below it sort together from lower + "\\".
+    const QByteArray below = lower + '\\';
+    it = std::lower_bound(keys_.begin(), keys_.end(), KeyRef{below, -1});
+    return it != keys_.end() && it->lower.startsWith(below);
 }
 
 const HiveValue* HiveDocument::Value(const QString& path, const QString& name) const {
@@ -753,6 +791,7 @@ Hive HiveDocument::ToHive() const {
     for (const KeyRef& k : keys_) {
         const ValueMap* map = Values(k.lower);
         const HiveKey* key = hive.Find(QString::fromUtf8(k.lower));
+        if (!map || !key) continue;  // cannot happen: the same key line gave both
         for (const auto& [lower, entry] : *map) {
             (void)lower;
             hive.Set(key->path, entry.value.name, entry.value.type, entry.value.data);

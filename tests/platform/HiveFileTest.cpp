@@ -73,6 +73,20 @@ TEST(Regedit4, AcceptsWhatAnEditorWrites) {
     EXPECT_EQ(ok->Value(kKey, "B")->data, QByteArray("x") + '\0');
 }
 
+TEST(Regedit4, AParentKeyExistsBesideKeysThatSortBetween) {
+    // "Software Old" and "Software-Old" sort between "Software" and
+    // "Software\\...".
+    const auto doc = HiveDocument::Parse("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software Old]\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software-Old]\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n");
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE\\Software"));
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\zembrel"));
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE"));
+    EXPECT_FALSE(doc->HasKey("HKEY_LOCAL_MACHINE\\Soft"));
+    EXPECT_FALSE(doc->HasKey("HKEY_CURRENT_USER"));
+}
+
 TEST(Regedit4, RefusesOnlyWhatIsNotARegistryFile) {
     const QByteArray notRegistry[] = {
         "",
