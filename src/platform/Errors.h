@@ -20,6 +20,9 @@ constexpr int errTypeMismatch = 13;
 constexpr int errOverflow = 6;
 constexpr int errInvalidValue = 380;
 constexpr int errFileNotFound = 53;
+constexpr int errDeviceUnavailable = 68;
+constexpr int errPathFileAccess = 75;
+constexpr int errPathNotFound = 76;
 constexpr int errUnrecognized = 1000;
 
 class Error : public std::exception {

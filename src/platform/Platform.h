@@ -5,12 +5,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -118,6 +120,12 @@ enum class WindowRole {
     Dialog,     // normal managed window with a title bar
 };
 
+// A running watch; destroying it ends its calls.
+class ChangeWatch {
+public:
+    virtual ~ChangeWatch() = default;
+};
+
 // Other programs' windows and the shell's own window roles.
 class Windows {
 public:
@@ -144,6 +152,71 @@ public:
                               int y, int cx, int cy, unsigned flags) = 0;
     // The native handle of a shell window (0 when it has none yet).
     virtual std::uintptr_t NativeHandle(QWidget* window) = 0;
+
+    // Calls `changed` on the UI thread soon after anything the keeper reads
+    // here or from the screen may have changed: the foreground window, its
+    // rectangle or state, the stacking order, the screen's size or density;
+    // and when a placement held back may be due again. Null when this
+    // platform cannot tell: the caller then polls.
+    virtual std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) {
+        (void)changed;
+        return nullptr;
+    }
+};
+
+// ---------------------------------------------------------------- file system
+// Drives and folders in Windows paths ("C:\WINDOWS\Start Menu\Programs").
+// Names match case-insensitively; hidden (dot) entries are never listed;
+// listings come sorted case-insensitively. A folder that cannot be read
+// throws zem::Error.
+struct DriveInfo {
+    QChar letter;   // upper case
+    QString label;  // the volume label or the folder's name; may be empty
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // The drives in letter order.
+    virtual std::vector<DriveInfo> Drives() = 0;
+    // The process's current drive.
+    virtual QChar CurrentDrive() = 0;
+    // The current folder of a drive, as a full path ("C:\", "C:\WINDOWS").
+    // Throws zem::Error for a drive that does not exist.
+    virtual QString CurrentFolder(QChar drive) = 0;
+    // Makes a folder the current folder of its drive (the current drive
+    // stays). Throws zem::Error when it is no folder.
+    virtual void SetCurrentFolder(const QString& path) = 0;
+    // The full path of an existing folder, spelled as on disk: drive letter
+    // upper case, no trailing backslash except at a root. Throws zem::Error
+    // when it is no folder.
+    virtual QString FolderPath(const QString& path) = 0;
+    // Names of the folders inside a folder.
+    virtual QStringList ListFolders(const QString& path) = 0;
+    // Names of the files inside a folder that match the patterns (see
+    // MatchesPattern in FileLists.h).
+    virtual QStringList ListFiles(const QString& path, const QString& pattern) = 0;
+    // Whether a file or folder of that path exists.
+    virtual bool Exists(const QString& path) = 0;
+};
+
+// ---------------------------------------------------------------- file icons
+// The picture the desktop associates with a file (ExtractAssociatedIcon).
+class FileIcons {
+public:
+    virtual ~FileIcons() = default;
+    // The icon of a file at its normal size (32 x 32 pixels), by the file's
+    // full path as the file lists give it; a null pixmap when there is none.
+    // Files of one type give copies of one shared pixmap.
+    virtual QPixmap AssociatedIcon(const QString& path) = 0;
+};
+
+// ---------------------------------------------------------------- clipboard
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Empties the clipboard; throws zem::Error when it cannot be opened.
+    virtual void Empty() = 0;
 };
 
 // Everything the forms reach of the platform.
@@ -155,6 +228,9 @@ struct Platform {
     MessageBoxes* messages = nullptr;
     ProcessEnd* processEnd = nullptr;
     Windows* windows = nullptr;
+    FileSystem* files = nullptr;
+    FileIcons* icons = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 }  // namespace zem

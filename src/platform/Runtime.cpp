@@ -67,6 +67,10 @@ protected:
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        form_.NotifyPlaced();
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (form_.IsDead() || form_.IsUnloading()) return;
@@ -145,7 +149,23 @@ void Form::Move(float left, float top) {
     PlaceWindow();
 }
 
-void Form::PlaceWindow() { window_->move(leftPx_, topPx_); }
+void Form::PlaceWindow() {
+    window_->move(leftPx_, topPx_);
+    // Also when only the twips changed (3000 and 3001 twips are one pixel).
+    NotifyPlaced();
+}
+
+void Form::WatchPlacement(const void* key, std::function<void()> f) {
+    DropPlacementWatch(key);
+    placementWatches_.emplace_back(key, std::move(f));
+}
+void Form::DropPlacementWatch(const void* key) {
+    std::erase_if(placementWatches_, [key](const auto& w) { return w.first == key; });
+}
+void Form::NotifyPlaced() {
+    const auto calls = placementWatches_;
+    for (const auto& c : calls) c.second();
+}
 
 void Form::SetClientSize(float widthTwips, float heightTwips) {
     clientWTw_ = widthTwips;
@@ -219,6 +239,14 @@ void Form::Show() {
         window_->raise();
 }
 
+void Form::SetMousePointer(int pointer) {
+    pointer_ = pointer;
+    if (pointer == 11)
+        window_->setCursor(Qt::WaitCursor);
+    else
+        window_->unsetCursor();
+}
+
 void Form::Hide() { window_->hide(); }
 bool Form::Visible() const { return window_->isVisible(); }
 void Form::Refresh() {
@@ -236,6 +264,8 @@ FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {}
 
 FormRegistry::~FormRegistry() {
     *alive_ = false;
+    if (screenPointer_ == 11 && QCoreApplication::instance() && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
     // No handler runs: forms are simply destroyed.
     auto forms = std::move(forms_);
     forms.clear();
@@ -285,6 +315,14 @@ void FormRegistry::Dispatch(const std::function<void()>& handler) {
 
 void FormRegistry::DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void FormRegistry::SetScreenMousePointer(int pointer) {
+    if (pointer == screenPointer_) return;
+    if (screenPointer_ == 11 && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    screenPointer_ = pointer;
+    if (pointer == 11) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void FormRegistry::ScheduleCollect() {

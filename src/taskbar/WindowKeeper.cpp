@@ -1,5 +1,7 @@
-// The window keeper: while AlwaysTopSwitch is checked, AlwaysTopTime ticks
-// every millisecond and keeps the foreground window clear of the bar. The
+// The window keeper: while AlwaysTopSwitch is checked, AlwaysTopTime keeps
+// the foreground window clear of the bar. Its 1 ms ticks run only when an
+// input of the decision can have changed (the platform wakes the timer), so
+// an idle shell sleeps; every decision is the one a 1 ms tick would make. The
 // decision is KeeperDecision's; this file only gathers its inputs and hands
 // the request, if any, to the platform.
 #include "taskbar/KeeperDecision.h"

@@ -30,6 +30,13 @@ QPixmap QuickLaunchIcon(int index) {
     return Render(names[index], 32, 32);
 }
 
+QPixmap SystemIcon(int index) {
+    static const char* names[] = {"mycomputer", "recyclebin", "help",
+                                  "scandisk",   "defrag",     "regedit"};
+    if (index < 0 || index > 5) return QPixmap();
+    return Render(names[index], 32, 32);
+}
+
 QIcon WindowIcon() {
     // One icon for every window: Qt caches the pixmaps a window icon hands
     // to the window system per icon, so a new icon for each new window would

@@ -5,10 +5,13 @@
 #include "platform/Hive.h"
 #include "platform/Platform.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace zem::test {
@@ -50,6 +53,8 @@ public:
     QSet<QString> failing;
     bool failAll = false;
     int openResult = 42;
+    // Runs inside each OpenWithAssociation call.
+    std::function<void(const QString&)> whileOpening;
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
@@ -139,6 +144,71 @@ public:
     }
 };
 
+// Drives and folders in memory. Paths are Windows paths; names match
+// case-insensitively and keep the spelling they were added with.
+class FakeFileSystem : public FileSystem {
+public:
+    FakeFileSystem();  // drive C: labelled "drive_c" with an empty root
+    // Adds a drive (its root folder too); the label may be empty.
+    void AddDrive(QChar letter, const QString& label = QString());
+    void RemoveDrive(QChar letter);
+    // Adds a folder and any missing folders above it.
+    void AddFolder(const QString& path);
+    // Adds files inside a folder (made when missing).
+    void AddFiles(const QString& folder, const QStringList& names);
+    // Removes a folder with everything inside it, or a file.
+    void Remove(const QString& path);
+    // Folders (full paths, any case) whose listing fails.
+    QStringList unreadable;
+    QChar currentDrive = 'C';
+    // Listings made, folders and files.
+    int folderListings = 0, fileListings = 0;
+
+    std::vector<DriveInfo> Drives() override;
+    QChar CurrentDrive() override { return currentDrive; }
+    QString CurrentFolder(QChar drive) override;
+    void SetCurrentFolder(const QString& path) override;
+    QString FolderPath(const QString& path) override;
+    QStringList ListFolders(const QString& path) override;
+    QStringList ListFiles(const QString& path, const QString& pattern) override;
+    bool Exists(const QString& path) override;
+
+private:
+    struct Folder {
+        QString path;  // as spelled
+        QStringList folders, files;
+        QSet<QString> fileKeys;  // upper case
+    };
+    Folder* Find(const QString& path);
+    Folder& Read(const QString& path);
+    std::map<QString, Folder> folders_;  // by upper-case path
+    std::map<QChar, QString> labels_;
+    std::map<QChar, QString> current_;
+};
+
+// Icons by the file's extension (upper-cased, without the dot): each
+// extension in byExtension gets its own picture; every other file has none.
+// Records every path asked for.
+class FakeIcons : public FileIcons {
+public:
+    std::vector<QString> asked;
+    QHash<QString, QPixmap> byExtension;
+    bool failAll = false;  // throws zem::Error, as a broken icon lookup would
+    // Runs inside each lookup (a handler that runs meanwhile, in tests).
+    std::function<void(const QString&)> whileAsked;
+    QPixmap AssociatedIcon(const QString& path) override;
+    // A 32 x 32 picture of one colour, for byExtension.
+    static QPixmap Solid(QColor color);
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    QString text = "something copied";
+    int empties = 0;
+    bool fail = false;
+    void Empty() override;
+};
+
 // The whole fake platform and a form registry over it.
 struct FakeShell {
     FakeRegistry registry;
@@ -148,6 +218,9 @@ struct FakeShell {
     FakeMessages messages;
     FakeProcessEnd processEnd;
     FakeWindows windows;
+    FakeFileSystem files;
+    FakeIcons icons;
+    FakeClipboard clipboard;
     Platform platform;
     FormRegistry forms;
 

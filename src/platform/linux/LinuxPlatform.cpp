@@ -2,10 +2,13 @@
 
 #include "platform/Errors.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/LinuxIcons.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QLocale>
 #include <QMessageBox>
@@ -79,6 +82,14 @@ void QtMessageBoxes::Show(const QString& text, int icon, const QString& title) {
     box.exec();
 }
 
+// ------------------------------------------------------------------ clipboard
+
+void QtClipboard::Empty() {
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) throw Error(errUnrecognized, QStringLiteral("Can't open Clipboard"));
+    c->clear(QClipboard::Clipboard);
+}
+
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
@@ -106,6 +117,9 @@ struct LinuxPlatform::Parts {
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    LinuxFileSystem files{launcher.Drives()};
+    LinuxIcons icons{&launcher.Drives()};
+    QtClipboard clipboard;
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
@@ -116,6 +130,9 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->windows;
+    platform_.files = &parts_->files;
+    platform_.icons = &parts_->icons;
+    platform_.clipboard = &parts_->clipboard;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -44,6 +44,12 @@ public:
     void Show(const QString& text, int icon, const QString& title) override;
 };
 
+// The system clipboard through Qt.
+class QtClipboard : public Clipboard {
+public:
+    void Empty() override;
+};
+
 class ExitProcessEnd : public ProcessEnd {
 public:
     [[noreturn]] void EndNow() override;
