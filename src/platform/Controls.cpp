@@ -382,6 +382,10 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     box->installEventFilter(new EventRouter(box, owner, on, false));
     box->installEventFilter(new ArrowKeyAnchor(box));
     QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
+    // Enter in the text, or leaving it, is typing and not a choice: the box
+    // would otherwise choose the entry that matches the typed text.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::returnPressed, box, nullptr);
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // Typing makes the text the user's own: no entry is chosen any more.
     QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
         listIndex_ = -1;
