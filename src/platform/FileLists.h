@@ -101,14 +101,22 @@ public:
     // Reads the open folder's folders from the disk again.
     void Refresh();
 
-    QListWidget* ListWidget() const { return list_; }
+    // The widget, showing the entries.
+    QListWidget* ListWidget() const {
+        Fill();
+        return list_;
+    }
 
 private:
     friend class DirWidget;
+    // Shows the entries, at once when the widget is visible.
     void Show();
+    // Puts the entries into the widget when they changed since.
+    void Fill() const;
     void UserHighlight(int row);
     void UserOpen(int row);
     QListWidget* list_;
+    mutable bool stale_ = false;
     QString path_;
     QStringList chain_;       // root .. open folder
     QStringList subfolders_;  // names
