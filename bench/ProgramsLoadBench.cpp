@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
         const double drives = Ms(t);
         fs.FolderPath(path);
         const double folderPath = Ms(t);
+        fs.ListEntries(path);
+        std::printf("parts: first ListEntries %.2f ms\n", Ms(t));
         std::vector<double> folders, files, entries, stamps;
         for (int i = 0; i < 10; ++i) {
             fs.ListFolders(path);
@@ -170,7 +172,13 @@ int main(int argc, char** argv) {
         const double again = Ms(t);
         forms.Dispatch([&] { forms.Unload<zem::ShortcutMain>(); });
         settle();
-        if (r == 0) continue;  // the first run warms the caches of the process
+        if (r == 0) {
+            // The first run also warms the caches of the process (icons,
+            // styles, fonts): the shell's first opening.
+            std::printf("cold first opening %.2f ms: create + Load %.2f, refresh %.2f, show %.2f, "
+                        "paint %.2f\n", total, load, refresh, show, paint);
+            continue;
+        }
         loadMs.push_back(load);
         refreshMs.push_back(refresh);
         showMs.push_back(show);

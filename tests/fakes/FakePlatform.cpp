@@ -236,15 +236,25 @@ QString FakeFileSystem::FolderPath(const QString& path) {
 
 QStringList FakeFileSystem::ListFolders(const QString& path) {
     ++folderListings;
+    listed << path;
     return Sorted(Read(path).folders);
 }
 
 QStringList FakeFileSystem::ListFiles(const QString& path, const QString& pattern) {
     ++fileListings;
+    listed << path;
     QStringList out;
     for (const QString& f : Read(path).files)
         if (MatchesPattern(f, pattern)) out << f;
     return Sorted(out);
+}
+
+FolderEntries FakeFileSystem::ListEntries(const QString& path) {
+    ++folderListings;
+    ++fileListings;
+    listed << path;
+    const Folder& f = Read(path);
+    return {Sorted(f.folders), Sorted(f.files)};
 }
 
 std::optional<qint64> FakeFileSystem::FolderStamp(const QString& path) {

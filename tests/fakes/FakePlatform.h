@@ -163,6 +163,8 @@ public:
     QChar currentDrive = 'C';
     // Listings made, folders and files (a reading of both counts in each).
     int folderListings = 0, fileListings = 0;
+    // The folder of every listing or reading, as asked for.
+    QStringList listed;
 
     std::vector<DriveInfo> Drives() override;
     QChar CurrentDrive() override { return currentDrive; }
@@ -172,6 +174,7 @@ public:
     QStringList ListFolders(const QString& path) override;
     QStringList ListFiles(const QString& path, const QString& pattern) override;
     bool Exists(const QString& path) override;
+    FolderEntries ListEntries(const QString& path) override;
     // Changes with every entry added or removed; nothing while unreadable.
     std::optional<qint64> FolderStamp(const QString& path) override;
 
