@@ -33,6 +33,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/damage.h>
@@ -340,13 +342,19 @@ void BenchRefresh(const QString& tmp, int entries, int trials) {
                 Median(againList) + Median(againLink));
 }
 
-int Floor(int argc, char** argv) {
+// With tick: the label shows the time, written once a second.
+int Floor(int argc, char** argv, bool tick) {
     QApplication app(argc, argv);
     QWidget w(nullptr, Qt::FramelessWindowHint);
     w.resize(1594, 25);
     auto* layout = new QHBoxLayout(&w);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(new QLabel("12:34:56", &w));
+    auto* label = new QLabel("12:34:56", &w);
+    layout->addWidget(label);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, label,
+                     [label] { label->setText(QTime::currentTime().toString("hh:mm:ss")); });
+    if (tick) timer.start(1000);
     w.show();
     return app.exec();
 }
@@ -354,7 +362,8 @@ int Floor(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) return Floor(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) return Floor(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], "--floor-clock") == 0) return Floor(argc, argv, true);
     const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
 

@@ -2,13 +2,18 @@
 #include "app/STARTUP.h"
 #include "platform/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/ProgramsWatch.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // The shell's own helper: brings the Programs folder up to date and ends.
+    if (argc == 2 && std::strcmp(argv[1], "--refresh-programs") == 0)
+        return zem::RefreshInstalledPrograms();
     // The shell speaks X11; in a Wayland session it runs through XWayland,
     // where it sees and moves only the programs that run there too.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

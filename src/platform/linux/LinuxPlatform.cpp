@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
@@ -100,8 +101,14 @@ struct LinuxPlatform::Parts {
     LinuxLauncher launcher{&registry, [this] {
                                LinuxLauncher::Options o;
                                o.hivePath = registry.Path();
+                               o.refreshStartMenu = false;  // the watch below does it
                                return o;
                            }()};
+    // The Programs folder follows the installed applications, refreshed by
+    // this program run as a helper (see main.cpp).
+    ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
+                           ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
+                                                        {QStringLiteral("--refresh-programs")})};
     QtScreen screen;
     LocaleClockText clock;
     ExitProcessEnd processEnd;
