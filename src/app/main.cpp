@@ -21,6 +21,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zembrel: Wayland session: running through XWayland; native Wayland "
                              "windows cannot be kept clear of the bar.\n");
     }
+    // The bar repaints a small part (the clock) every second. Through shared
+    // memory Qt must wait for the server before it may draw the same part
+    // again, a round trip and two more wakeups per tick; the plain request
+    // for a few kilobytes costs less. The user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("zembrel");
     // The shell ends only by its own ways out, never because a window closed.

@@ -151,7 +151,11 @@ Label::Label(Form& owner, const QString& name, const QString& caption)
     label_->installEventFilter(new EventRouter(label_, owner, on, true));
 }
 QString Label::Caption() const { return label_->text(); }
-void Label::SetCaption(const QString& caption) { label_->setText(caption); }
+void Label::SetCaption(const QString& caption) {
+    // The same text again changes nothing on the screen: no relayout, no repaint.
+    if (caption == label_->text()) return;
+    label_->setText(caption);
+}
 void Label::SetAlignment(Qt::Alignment alignment) { label_->setAlignment(alignment); }
 void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <unistd.h>
 
@@ -58,13 +60,43 @@ QString LocaleClockText::TimeFormat(const QLocale& locale) {
     return f.trimmed();
 }
 
+namespace {
+qint64 MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+// The date asked for this soon after the time is that time's date.
+constexpr qint64 kSameTickMs = 50;
+}  // namespace
+
+void LocaleClockText::FollowLocale() {
+    const QLocale now = QLocale::system();
+    if (haveLocale_ && now == locale_) return;
+    locale_ = now;
+    haveLocale_ = true;
+    timeFormat_ = TimeFormat(locale_);
+    textDate_ = QDate();
+}
+
 QString LocaleClockText::TimeText() {
-    const QLocale locale = QLocale::system();
-    return locale.toString(QTime::currentTime(), TimeFormat(locale));
+    FollowLocale();
+    const QDateTime now = QDateTime::currentDateTime();
+    lastDate_ = now.date();
+    lastReadMs_ = MonotonicMs();
+    return locale_.toString(now.time(), timeFormat_);
 }
 
 QString LocaleClockText::DateText() {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    FollowLocale();
+    const QDate today = lastReadMs_ >= 0 && MonotonicMs() - lastReadMs_ <= kSameTickMs
+                            ? lastDate_
+                            : QDate::currentDate();
+    if (today != textDate_) {
+        textDate_ = today;
+        dateText_ = locale_.toString(today, QLocale::ShortFormat);
+    }
+    return dateText_;
 }
 
 // ------------------------------------------------------------------ messages
