@@ -10,14 +10,17 @@ class STARTUP : public Form {
 public:
     explicit STARTUP(FormRegistry& forms);
 
+    // Hidden: the name of the setting ApplyStoredSetting applies.
     TextBox RegReadText{*this, "RegReadText"};
     Label StartupText{*this, "StartupText", "              Starting up..."};
 
+protected:
+    // The start-up sequence.
+    void Load() override;
+
+private:
     // Applies the setting named in RegReadText ("Position").
     void ApplyStoredSetting();
-
-protected:
-    void Load() override;
 };
 
 }  // namespace zem

@@ -267,7 +267,7 @@ Timer::Timer(Form& owner, const QString& name, int intervalMs, bool enabled)
     QObject::connect(&timer_, &QTimer::timeout, [this] { Fire(); });
     Sync();
 }
-Timer::~Timer() = default;
+Timer::~Timer() { owner_.DropPlacementWatch(this); }
 
 void Timer::SetEnabled(bool enabled) {
     enabled_ = enabled;
@@ -280,10 +280,23 @@ void Timer::SetInterval(int ms) {
 void Timer::Sync() {
     // An interval of 0 disables the timer, as it classically does.
     if (enabled_ && interval_ > 0 && !owner_.IsDead()) {
+        // A woken timer ticks once now: what it looks at is not known yet.
+        timer_.setSingleShot(Woken());
         timer_.start(interval_);
     } else {
         timer_.stop();
     }
+}
+void Timer::WakeOn(Windows* source) {
+    watch_ = source ? source->WatchChanges([this] { Wake(); }) : nullptr;
+    if (Woken()) owner_.WatchPlacement(this, [this] { Wake(); });
+    else owner_.DropPlacementWatch(this);
+    Sync();
+}
+void Timer::Wake() {
+    // Changes that come close together give one tick.
+    if (enabled_ && interval_ > 0 && !owner_.IsDead() && !timer_.isActive())
+        timer_.start(interval_);
 }
 void Timer::Fire() {
     if (owner_.IsDead()) {

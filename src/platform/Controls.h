@@ -157,16 +157,25 @@ public:
     void SetInterval(int ms);
     // Runs one tick now, as the timer would (only when enabled).
     void Fire();
+    // A timer whose ticks only look at the world: with a source that reports
+    // changes, an enabled timer ticks once on being enabled and then one
+    // interval after each change the source reports or each placement of its
+    // own form, and sleeps in between, instead of ticking every interval. A
+    // source that cannot report changes (or none) leaves it ticking as before.
+    void WakeOn(Windows* source);
+    bool Woken() const { return watch_ != nullptr; }
 
     Events on;
 
 private:
     void Sync();
+    void Wake();
     Form& owner_;
     QString name_;
     QTimer timer_;
     int interval_;
     bool enabled_;
+    std::unique_ptr<ChangeWatch> watch_;
 };
 
 }  // namespace zem

@@ -118,6 +118,12 @@ enum class WindowRole {
     Dialog,     // normal managed window with a title bar
 };
 
+// A running watch; destroying it ends its calls.
+class ChangeWatch {
+public:
+    virtual ~ChangeWatch() = default;
+};
+
 // Other programs' windows and the shell's own window roles.
 class Windows {
 public:
@@ -144,6 +150,16 @@ public:
                               int y, int cx, int cy, unsigned flags) = 0;
     // The native handle of a shell window (0 when it has none yet).
     virtual std::uintptr_t NativeHandle(QWidget* window) = 0;
+
+    // Calls `changed` on the UI thread soon after anything the keeper reads
+    // here or from the screen may have changed: the foreground window, its
+    // rectangle or state, the stacking order, the screen's size or density;
+    // and when a placement held back may be due again. Null when this
+    // platform cannot tell: the caller then polls.
+    virtual std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) {
+        (void)changed;
+        return nullptr;
+    }
 };
 
 // Everything the forms reach of the platform.

@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QTimer>
@@ -68,6 +66,10 @@ protected:
         QPainter p(this);
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        form_.NotifyPlaced();
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
@@ -147,7 +149,23 @@ void Form::Move(float left, float top) {
     PlaceWindow();
 }
 
-void Form::PlaceWindow() { window_->move(leftPx_, topPx_); }
+void Form::PlaceWindow() {
+    window_->move(leftPx_, topPx_);
+    // Also when only the twips changed (3000 and 3001 twips are one pixel).
+    NotifyPlaced();
+}
+
+void Form::WatchPlacement(const void* key, std::function<void()> f) {
+    DropPlacementWatch(key);
+    placementWatches_.emplace_back(key, std::move(f));
+}
+void Form::DropPlacementWatch(const void* key) {
+    std::erase_if(placementWatches_, [key](const auto& w) { return w.first == key; });
+}
+void Form::NotifyPlaced() {
+    const auto calls = placementWatches_;
+    for (const auto& c : calls) c.second();
+}
 
 void Form::SetClientSize(float widthTwips, float heightTwips) {
     clientWTw_ = widthTwips;
@@ -305,108 +323,6 @@ void FormRegistry::CollectGarbage() {
     auto dead = std::move(graveyard_);
     graveyard_.clear();
     dead.clear();
-}
-
-// ------------------------------------------------------------------ events
-
-EventRouter::EventRouter(QWidget* widget, Form& owner, Events& events, bool clickOnRelease)
-    : QObject(widget), widget_(widget), owner_(owner), events_(events),
-      clickOnRelease_(clickOnRelease) {}
-
-void EventRouter::Fire(const std::function<void()>& handler) {
-    if (owner_.IsDead()) return;
-    owner_.Forms().Dispatch(handler);
-}
-
-namespace {
-int ButtonCode(Qt::MouseButtons b) {
-    int code = 0;
-    if (b & Qt::LeftButton) code |= vbLeftButton;
-    if (b & Qt::RightButton) code |= vbRightButton;
-    if (b & Qt::MiddleButton) code |= vbMiddleButton;
-    return code;
-}
-int ShiftCode(Qt::KeyboardModifiers m) {
-    int code = 0;
-    if (m & Qt::ShiftModifier) code |= vbShiftMask;
-    if (m & Qt::ControlModifier) code |= vbCtrlMask;
-    if (m & Qt::AltModifier) code |= vbAltMask;
-    return code;
-}
-}  // namespace
-
-int KeyAsciiOf(const QKeyEvent& event) {
-    switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    default: break;
-    }
-    const QString text = event.text();
-    if (text.isEmpty()) return -1;
-    return text.at(0).unicode();
-}
-
-bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget_) return false;
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        if (!events_.MouseMove) return false;
-        auto* me = static_cast<QMouseEvent*>(event);
-        const int b = ButtonCode(me->buttons()), s = ShiftCode(me->modifiers());
-        const float x = owner_.ToTwipsX(int(me->position().x()));
-        const float y = owner_.ToTwipsY(int(me->position().y()));
-        Fire([this, b, s, x, y] { if (events_.MouseMove) events_.MouseMove(b, s, x, y); });
-        return false;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        pressed_ = true;
-        afterDouble_ = false;
-        const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
-        const float x = owner_.ToTwipsX(int(me->position().x()));
-        const float y = owner_.ToTwipsY(int(me->position().y()));
-        Fire([this, b, s, x, y] { if (events_.MouseDown) events_.MouseDown(b, s, x, y); });
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* me = static_cast<QMouseEvent*>(event);
-        const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
-        const float x = owner_.ToTwipsX(int(me->position().x()));
-        const float y = owner_.ToTwipsY(int(me->position().y()));
-        // Only the left button clicks; every button has its MouseDown and MouseUp.
-        const bool click = clickOnRelease_ && pressed_ && !afterDouble_ &&
-                           me->button() == Qt::LeftButton &&
-                           widget_->rect().contains(me->position().toPoint());
-        pressed_ = false;
-        afterDouble_ = false;
-        Fire([this, b, s, x, y, click] {
-            if (events_.MouseUp) events_.MouseUp(b, s, x, y);
-            if (click && events_.Click) events_.Click();
-        });
-        return false;
-    }
-    case QEvent::MouseButtonDblClick: {
-        // The second press of a double click raises DblClick only; its
-        // release raises MouseUp without another Click.
-        pressed_ = true;
-        afterDouble_ = true;
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            Fire([this] { if (events_.DblClick) events_.DblClick(); });
-        return false;
-    }
-    case QEvent::KeyPress: {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        int code = KeyAsciiOf(*ke);
-        if (code < 0 || !events_.KeyPress) return false;
-        Fire([this, &code] { if (events_.KeyPress) events_.KeyPress(code); });
-        return code == 0;
-    }
-    default:
-        return false;
-    }
 }
 
 }  // namespace zem

@@ -118,6 +118,12 @@ public:
     bool Visible() const;
     void Refresh();
 
+    // Calls f whenever the form is placed, by code or by the window manager
+    // (Timer::WakeOn); one call per key.
+    void WatchPlacement(const void* key, std::function<void()> f);
+    void DropPlacementWatch(const void* key);
+    void NotifyPlaced();
+
     bool IsUnloading() const { return unloading_; }
     bool IsDead() const { return dead_; }
 
@@ -155,6 +161,7 @@ private:
     float leftTw_ = 0, topTw_ = 0;
     int leftPx_ = 0, topPx_ = 0;
     float clientWTw_ = 0, clientHTw_ = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> placementWatches_;
 };
 
 // Counts handlers on the stack; unloaded forms are destroyed only when none

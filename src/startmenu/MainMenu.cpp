@@ -6,10 +6,24 @@
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
 #include "ui/Artwork.h"
+#include "taskbar/BarSide.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
 
 namespace zem {
+
+namespace {
+// Above a bottom bar the run dialog's top lies this far over the bar's top.
+constexpr float kRunAboveBar = 1450;
+// The submenus' places against the bar (left edge and top): beside the
+// panel, level with their items below a top bar, ending just under their
+// items above a bottom bar.
+constexpr float kSubmenuRightOfBar = 2550;
+constexpr float kProgramsBelowBar = 3370;
+constexpr float kProgramsAboveBar = 9240;
+constexpr float kSettingsBelowBar = 2180;
+constexpr float kSettingsAboveBar = 2515;
+}  // namespace
 
 MainMenu::MainMenu(FormRegistry& forms) : Form(forms, "MainMenu") {
     SetBorderStyle(BorderStyle::None);
@@ -46,47 +60,70 @@ MainMenu::MainMenu(FormRegistry& forms) : Form(forms, "MainMenu") {
     ShortCutShow.Move(360, 3000, 135, 195);
     ShortCutShow.SetVisible(false);
 
-    for (Image* image : {&MenuShut, &MenuRun, &MenuHelp, &MenuFind})
-        image->on.MouseMove = [this](int, int, float, float) { CloseSubmenus(); };
-    AboutLabel.on.MouseMove = [this](int, int, float, float) { CloseSubmenus(); };
-    MenuProg.on.MouseMove = [this](int, int, float, float) { OpenProgramsSubmenu(); };
-    MenuSet.on.MouseMove = [this](int, int, float, float) { OpenSettingsSubmenu(); };
-
-    MenuShut.on.Click = [this] {
-        CloseMenus(Forms());
-        Forms().Get<Shutdown>().Show();
-    };
-    MenuRun.on.Click = [this] {
-        CloseMenus(Forms());
-        Run& run = Forms().Get<Run>();
-        run.SetLeft(0);
-        const float t = Forms().Get<MainForm>().Top();
-        if (t < 3000) run.SetTop(t + 380);
-        if (t > 3000) run.SetTop(t - 1450);
-        run.Show();
-    };
-    MenuHelp.on.Click = [this] {
-        CloseMenus(Forms());
-        Sys().messages->Show("Sorry, help files will come with the next version.", vbNoIcon);
-    };
-    MenuFind.on.Click = [this] {
-        CloseMenus(Forms());
-        Sys().messages->Show(
-            "Sorry, 'Find' will be ready in the next version. Use Explorer to find files.",
-            vbInformation);
-        ResumeNext([this] { Sys().launcher->RunCommandLine("explorer.exe", 1); });
-    };
-    AboutLabel.on.Click = [this] {
-        CloseMenus(Forms());
-        Forms().Get<About>().Show();
-    };
+    MenuShut.on.Click = Handler(this, &MainMenu::MenuShut_Click);
+    MenuShut.on.MouseMove = Handler(this, &MainMenu::MenuShut_MouseMove);
+    MenuRun.on.Click = Handler(this, &MainMenu::MenuRun_Click);
+    MenuRun.on.MouseMove = Handler(this, &MainMenu::MenuRun_MouseMove);
+    MenuHelp.on.Click = Handler(this, &MainMenu::MenuHelp_Click);
+    MenuHelp.on.MouseMove = Handler(this, &MainMenu::MenuHelp_MouseMove);
+    MenuSet.on.MouseMove = Handler(this, &MainMenu::MenuSet_MouseMove);
+    MenuFind.on.Click = Handler(this, &MainMenu::MenuFind_Click);
+    MenuFind.on.MouseMove = Handler(this, &MainMenu::MenuFind_MouseMove);
+    MenuProg.on.MouseMove = Handler(this, &MainMenu::MenuProg_MouseMove);
+    AboutLabel.on.Click = Handler(this, &MainMenu::AboutLabel_Click);
+    AboutLabel.on.MouseMove = Handler(this, &MainMenu::AboutLabel_MouseMove);
     // MenuSet and MenuProg take no click: resting on them has done the work.
 }
+
+void MainMenu::MenuShut_Click() {
+    CloseMenus(Forms());
+    Forms().Get<Shutdown>().Show();
+}
+
+void MainMenu::MenuShut_MouseMove(int, int, float, float) { CloseSubmenus(); }
+
+// The run dialog opens at the left edge on the bar's side; on the side line
+// it keeps its place.
+void MainMenu::MenuRun_Click() {
+    CloseMenus(Forms());
+    Run& run = Forms().Get<Run>();
+    run.SetLeft(0);
+    const float t = Forms().Get<MainForm>().Top();
+    if (BarSideOf(t) == BarSide::Top) run.SetTop(t + kBelowTopBar);
+    if (BarSideOf(t) == BarSide::Bottom) run.SetTop(t - kRunAboveBar);
+    run.Show();
+}
+
+void MainMenu::MenuRun_MouseMove(int, int, float, float) { CloseSubmenus(); }
+
+void MainMenu::MenuHelp_Click() {
+    CloseMenus(Forms());
+    Sys().messages->Show("Sorry, help files will come with the next version.", vbNoIcon);
+}
+
+void MainMenu::MenuHelp_MouseMove(int, int, float, float) { CloseSubmenus(); }
+
+void MainMenu::MenuFind_Click() {
+    CloseMenus(Forms());
+    Sys().messages->Show(
+        "Sorry, 'Find' will be ready in the next version. Use Explorer to find files.",
+        vbInformation);
+    ResumeNext([this] { Sys().launcher->RunCommandLine("explorer.exe", 1); });
+}
+
+void MainMenu::MenuFind_MouseMove(int, int, float, float) { CloseSubmenus(); }
+
+void MainMenu::AboutLabel_Click() {
+    CloseMenus(Forms());
+    Forms().Get<About>().Show();
+}
+
+void MainMenu::AboutLabel_MouseMove(int, int, float, float) { CloseSubmenus(); }
 
 void MainMenu::Load() {
     // Below a bar at the top of the screen; OpenStartMenu places it anew.
     MainForm& bar = Forms().Get<MainForm>();
-    Move(bar.Left() + 20, bar.Top() + 380);
+    Move(bar.Left() + kMenuRightOfBar, bar.Top() + kBelowTopBar);
 }
 
 void MainMenu::CloseSubmenus() {
@@ -96,28 +133,32 @@ void MainMenu::CloseSubmenus() {
     SettingMainShow.SetValue(0);
 }
 
-// The bar's side decides the place, read anew at each test: below a bar
-// whose top is under 3000 twips, above one whose top is over it, and not
-// moved at exactly 3000.
-void MainMenu::OpenProgramsSubmenu() {
+// The bar's side decides the submenus' places, read anew at each test; on
+// the side line they are not moved. Each opens only on the way from closed
+// to open.
+void MainMenu::MenuProg_MouseMove(int, int, float, float) {
     if (ShortCutShow.Value() == 1) return;
     Forms().Get<SettingMain>().Hide();
     SettingMainShow.SetValue(0);
     ShortcutMain& programs = Forms().Get<ShortcutMain>();
     MainForm& bar = Forms().Get<MainForm>();
-    if (bar.Top() < 3000) programs.Move(bar.Left() + 2550, bar.Top() + 3370);
-    if (bar.Top() > 3000) programs.Move(bar.Left() + 2550, bar.Top() - 9240);
+    if (BarSideOf(bar.Top()) == BarSide::Top)
+        programs.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() + kProgramsBelowBar);
+    if (BarSideOf(bar.Top()) == BarSide::Bottom)
+        programs.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() - kProgramsAboveBar);
     // The folder list reads the disk again here once the submenu has one.
     programs.Show();
     ShortCutShow.SetValue(1);
 }
 
-void MainMenu::OpenSettingsSubmenu() {
+void MainMenu::MenuSet_MouseMove(int, int, float, float) {
     if (SettingMainShow.Value() == 1) return;
     SettingMain& settings = Forms().Get<SettingMain>();
     MainForm& bar = Forms().Get<MainForm>();
-    if (bar.Top() < 3000) settings.Move(bar.Left() + 2550, bar.Top() + 2180);
-    if (bar.Top() > 3000) settings.Move(bar.Left() + 2550, bar.Top() - 2515);
+    if (BarSideOf(bar.Top()) == BarSide::Top)
+        settings.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() + kSettingsBelowBar);
+    if (BarSideOf(bar.Top()) == BarSide::Bottom)
+        settings.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() - kSettingsAboveBar);
     Forms().Get<ShortcutMain>().Hide();
     ShortCutShow.SetValue(0);
     settings.Show();

@@ -2,13 +2,21 @@
 // band with the product name down the left side, a frame of ten lines, and
 // the two hidden open flags of the submenus. Resting on Programs or Settings
 // opens that submenu beside the panel; resting on any other item or on the
-// band closes them. Opening, closing and the item order belong to the
-// taskbar's menu control (MenuControl.cpp).
+// band closes them. Every click closes all menus first. Opening the panel
+// and the item order belong to the taskbar's menu control
+// (taskbar/MenuControl.cpp), closing all menus to CloseMenus
+// (taskbar/MenuState.h).
 #pragma once
 
 #include "platform/Controls.h"
 
 namespace zem {
+
+// The panel's place against the bar: 20 twips right of the bar's left edge;
+// below a top bar at the line kBelowTopBar (taskbar/BarSide.h), above a
+// bottom bar 3600 twips over the bar's top.
+constexpr float kMenuRightOfBar = 20;
+constexpr float kMenuAboveBar = 3600;
 
 class MainMenu : public Form {
 public:
@@ -22,6 +30,7 @@ public:
     Image MenuSet{*this, "MenuSet"};
     Image MenuFind{*this, "MenuFind"};
     Image MenuProg{*this, "MenuProg"};
+    // The band with the product name; a click opens the about box.
     Label AboutLabel{*this, "AboutLabel"};
 
     // The frame from (0, 0) to (2880, 3600), the band's edge and the five
@@ -37,17 +46,30 @@ public:
     Line Line9{*this, "Line9", 360, 2400, 2880, 2400};
     Line Line10{*this, "Line10", 360, 3000, 2880, 3000};
 
-    // Hidden flags: the programs submenu and the settings submenu are shown.
-    CheckBox ShortCutShow{*this, "ShortCutShow", "Check1"};
+    // Hidden flags: the settings submenu and the programs submenu are shown.
     CheckBox SettingMainShow{*this, "SettingMainShow", "Check1"};
+    CheckBox ShortCutShow{*this, "ShortCutShow", "Check1"};
 
 protected:
     void Load() override;
 
 private:
+    void MenuShut_Click();
+    void MenuShut_MouseMove(int button, int shift, float x, float y);
+    void MenuRun_Click();
+    void MenuRun_MouseMove(int button, int shift, float x, float y);
+    void MenuHelp_Click();
+    void MenuHelp_MouseMove(int button, int shift, float x, float y);
+    // Opens the settings submenu.
+    void MenuSet_MouseMove(int button, int shift, float x, float y);
+    void MenuFind_Click();
+    void MenuFind_MouseMove(int button, int shift, float x, float y);
+    // Opens the programs submenu.
+    void MenuProg_MouseMove(int button, int shift, float x, float y);
+    void AboutLabel_Click();
+    void AboutLabel_MouseMove(int button, int shift, float x, float y);
+
     void CloseSubmenus();
-    void OpenProgramsSubmenu();
-    void OpenSettingsSubmenu();
 };
 
 }  // namespace zem

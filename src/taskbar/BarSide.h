@@ -10,7 +10,8 @@ enum class BarSide { Top, Bottom, Neither };
 
 constexpr float kBarSideLine = 3000;
 
-constexpr BarSide BarSideOf(float barTop) {
+// Takes the bar's Top as written (a float), or the keeper's double of it.
+constexpr BarSide BarSideOf(double barTop) {
     return barTop < kBarSideLine   ? BarSide::Top
            : barTop > kBarSideLine ? BarSide::Bottom
                                    : BarSide::Neither;

@@ -1,16 +1,17 @@
 #include "taskbar/KeeperDecision.h"
 
+#include "taskbar/BarSide.h"
+
 #include <cmath>
 #include <limits>
 
 namespace zem {
 
 namespace {
-// Lines in twips relative to the bar's top, and the frame of a maximised
-// window that is wider than the screen, in pixels.
-constexpr double kBarSide = 3000;   // below: bar at the top; above: at the bottom
-constexpr double kBottomTest = 15;  // the bottom bar's test line lies 15 twips lower
-constexpr double kTopTarget = 380;  // the top bar's line windows are pushed down to
+// The bottom bar's test line, in twips below the bar's top (the top bar's
+// line is kBelowTopBar), and the frame of a maximised window that is wider
+// than the screen, in pixels.
+constexpr double kBottomTest = 15;
 constexpr int kFrameX = 1;
 constexpr int kFrameY = 26;
 }  // namespace
@@ -29,7 +30,7 @@ int RoundHalfEven(double value) {
 std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in) {
     const double T = in.barTop;
     const double L = T + kBottomTest;
-    const double U = T + kTopTarget;
+    const double U = T + kBelowTopBar;
     const double SW = in.screenWidth / in.twipsPerPixelX;  // not rounded
     const int W = in.right - in.left;
 
@@ -51,13 +52,14 @@ std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in) {
     // The bar's top is read once: the rules below exclude each other, and
     // placing another window never moves the bar.
     const double tppY = in.twipsPerPixelY;
-    if (T > kBarSide && in.bottom > L / tppY) {
+    const BarSide side = BarSideOf(T);
+    if (side == BarSide::Bottom && in.bottom > L / tppY) {
         // Bottom edge onto the bar's top edge, size and x kept.
         return KeeperPlacement{in.foreground, kInsertTop, in.left,
                                RoundHalfEven(T / tppY - in.bottom + in.top), 0, 0,
                                kNoSize | kNoActivate};
     }
-    if (T < kBarSide && in.top < U / tppY) {
+    if (side == BarSide::Top && in.top < U / tppY) {
         // Top edge onto the line 380 twips below the bar's top.
         return KeeperPlacement{in.foreground, kInsertTop, in.left, RoundHalfEven(U / tppY), 0, 0,
                                kNoSize | kNoActivate};

@@ -9,12 +9,61 @@ namespace zem {
 
 MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     LayOut();
-    WireHintBox();
-    WireMenuControl();
-    WireMiniMode();
-    WireQuickLaunch();
-    WireClock();
-    WireKeeper();
+
+    on.Click = Handler(this, &MainForm::Form_Click);
+    on.DblClick = Handler(this, &MainForm::Form_DblClick);
+    on.MouseMove = Handler(this, &MainForm::Form_MouseMove);
+    MMEasySwitch.on.Click = Handler(this, &MainForm::MMEasySwitch_Click);
+    MMEasySwitch.on.MouseMove = Handler(this, &MainForm::MMEasySwitch_MouseMove);
+    StartButton.on.Click = Handler(this, &MainForm::StartButton_Click);
+    StartButton.on.MouseDown = Handler(this, &MainForm::StartButton_MouseDown);
+    StartButton.on.MouseMove = Handler(this, &MainForm::StartButton_MouseMove);
+    StartButton.on.MouseUp = Handler(this, &MainForm::StartButton_MouseUp);
+    QuickLnch1.on.Click = Handler(this, &MainForm::QuickLnch1_Click);
+    QuickLnch1.on.MouseDown = Handler(this, &MainForm::QuickLnch1_MouseDown);
+    QuickLnch1.on.MouseMove = Handler(this, &MainForm::QuickLnch1_MouseMove);
+    QuickLnch1.on.MouseUp = Handler(this, &MainForm::QuickLnch1_MouseUp);
+    QuickLnch2.on.Click = Handler(this, &MainForm::QuickLnch2_Click);
+    QuickLnch2.on.MouseDown = Handler(this, &MainForm::QuickLnch2_MouseDown);
+    QuickLnch2.on.MouseMove = Handler(this, &MainForm::QuickLnch2_MouseMove);
+    QuickLnch2.on.MouseUp = Handler(this, &MainForm::QuickLnch2_MouseUp);
+    QuickLnch3.on.Click = Handler(this, &MainForm::QuickLnch3_Click);
+    QuickLnch3.on.MouseDown = Handler(this, &MainForm::QuickLnch3_MouseDown);
+    QuickLnch3.on.MouseMove = Handler(this, &MainForm::QuickLnch3_MouseMove);
+    QuickLnch3.on.MouseUp = Handler(this, &MainForm::QuickLnch3_MouseUp);
+    QuickLnch4.on.Click = Handler(this, &MainForm::QuickLnch4_Click);
+    QuickLnch4.on.MouseDown = Handler(this, &MainForm::QuickLnch4_MouseDown);
+    QuickLnch4.on.MouseMove = Handler(this, &MainForm::QuickLnch4_MouseMove);
+    QuickLnch4.on.MouseUp = Handler(this, &MainForm::QuickLnch4_MouseUp);
+    QuickLnch5.on.Click = Handler(this, &MainForm::QuickLnch5_Click);
+    QuickLnch5.on.MouseDown = Handler(this, &MainForm::QuickLnch5_MouseDown);
+    QuickLnch5.on.MouseMove = Handler(this, &MainForm::QuickLnch5_MouseMove);
+    QuickLnch5.on.MouseUp = Handler(this, &MainForm::QuickLnch5_MouseUp);
+    QuickLnch6.on.Click = Handler(this, &MainForm::QuickLnch6_Click);
+    QuickLnch6.on.MouseDown = Handler(this, &MainForm::QuickLnch6_MouseDown);
+    QuickLnch6.on.MouseMove = Handler(this, &MainForm::QuickLnch6_MouseMove);
+    QuickLnch6.on.MouseUp = Handler(this, &MainForm::QuickLnch6_MouseUp);
+    AlwaysTopSwitch.on.Click = Handler(this, &MainForm::AlwaysTopSwitch_Click);
+    AlwaysTopSwitch.on.MouseMove = Handler(this, &MainForm::AlwaysTopSwitch_MouseMove);
+    FileName.on.Click = Handler(this, &MainForm::FileName_Click);
+    FileName.on.KeyPress = Handler(this, &MainForm::FileName_KeyPress);
+    FileName.on.MouseDown = Handler(this, &MainForm::FileName_MouseDown);
+    FileName.on.MouseMove = Handler(this, &MainForm::FileName_MouseMove);
+    DesktopSwitch.on.Click = Handler(this, &MainForm::DesktopSwitch_Click);
+    DesktopSwitch.on.MouseMove = Handler(this, &MainForm::DesktopSwitch_MouseMove);
+    QuickLnchVol.on.Click = Handler(this, &MainForm::QuickLnchVol_Click);
+    QuickLnchVol.on.MouseDown = Handler(this, &MainForm::QuickLnchVol_MouseDown);
+    QuickLnchVol.on.MouseMove = Handler(this, &MainForm::QuickLnchVol_MouseMove);
+    QuickLnchVol.on.MouseUp = Handler(this, &MainForm::QuickLnchVol_MouseUp);
+    Clock.on.Click = Handler(this, &MainForm::Clock_Click);
+    Clock.on.DblClick = Handler(this, &MainForm::Clock_DblClick);
+    Clock.on.MouseMove = Handler(this, &MainForm::Clock_MouseMove);
+    Dater.on.Click = Handler(this, &MainForm::Dater_Click);
+    Dater.on.DblClick = Handler(this, &MainForm::Dater_DblClick);
+    Dater.on.MouseMove = Handler(this, &MainForm::Dater_MouseMove);
+    AlwaysTopTime.on.Timer = Handler(this, &MainForm::AlwaysTopTime_Timer);
+    AlwaysTopTime.WakeOn(Sys().windows);  // ticks only after a change it can see
+    ClockTimer.on.Timer = Handler(this, &MainForm::ClockTimer_Timer);
 }
 
 void MainForm::LayOut() {
@@ -56,61 +105,43 @@ void MainForm::LayOut() {
     StartButCheck.SetVisible(false);
 }
 
-void MainForm::HoverRule() {
-    if (MMEasySwitch.Value() == 2) CloseMenus(Forms());
-    if (MMEasySwitch.Value() == 2) MMEasySwitch.SetValue(1);
+void MainForm::HoverHint(const QString& hint) {
+    HoverRule();
+    FileName.SetText(hint);
 }
 
-void MainForm::WireHintBox() {
-    auto hintAfterHover = [this](auto text) {
-        return [this, text](int, int, float, float) {
-            HoverRule();
-            FileName.SetText(text());
-        };
-    };
-    auto empty = [] { return QString(); };
-    on.MouseMove = hintAfterHover(empty);
-    FileName.on.MouseMove = hintAfterHover(empty);
-    Clock.on.MouseMove = hintAfterHover(empty);
-    Dater.on.MouseMove = hintAfterHover(empty);
-    MMEasySwitch.on.MouseMove = hintAfterHover([this] {
-        const int v = MMEasySwitch.Value();
-        return v == 0   ? QString("Open Start Menu without clicking OFF")
-               : v == 1 ? QString("Open Start Menu without clicking ON")
-                        : FileName.Text();
-    });
-    DesktopSwitch.on.MouseMove = hintAfterHover([this] {
-        const int v = DesktopSwitch.Value();
-        return v == 1 ? QString("Desktop ON") : v == 0 ? QString("Desktop OFF") : FileName.Text();
-    });
-    AlwaysTopSwitch.on.MouseMove = [this](int, int, float, float) {
-        const int v = AlwaysTopSwitch.Value();
-        if (v == 0) FileName.SetText("Always on top OFF");
-        if (v == 1) FileName.SetText("Always on top ON");
-    };
+void MainForm::Form_Click() { CloseMenus(Forms()); }
 
-    on.Click = [this] { CloseMenus(Forms()); };
-    on.DblClick = [this] { CollapseToMini(); };
+// The window layer delivers Click first: the menus are already closed.
+void MainForm::Form_DblClick() { CollapseToMini(); }
 
-    FileName.on.MouseDown = [this](int, int, float, float) {
-        // A dock gets no keyboard focus by itself.
-        if (Sys().windows) Sys().windows->TakeFocus(Window());
-    };
-    FileName.on.Click = [this] {
-        CloseMenus(Forms());
-        FileName.SetText(QString());
-    };
-    FileName.on.KeyPress = [this](int& keyAscii) {
-        OnErrorGoTo(
-            [&] {
-                if (keyAscii != 13) return;
-                Sys().launcher->RunCommandLine(FileName.Text(), 1);
-                FileName.SetText(QString());
-                if (Sys().windows) Sys().windows->ReturnFocus(Window());
-            },
-            [](const Error&) {});
-    };
+void MainForm::Form_MouseMove(int, int, float, float) { HoverHint(QString()); }
+
+// Empties the box so that the user can type a command into it.
+void MainForm::FileName_Click() {
+    CloseMenus(Forms());
+    FileName.SetText(QString());
 }
+
+// Enter runs the box's text; a command that cannot start leaves it there.
+// The key itself is left to the text box.
+void MainForm::FileName_KeyPress(int& keyAscii) {
+    OnErrorGoTo(
+        [&] {
+            if (keyAscii != 13) return;
+            Sys().launcher->RunCommandLine(FileName.Text(), 1);
+            FileName.SetText(QString());
+            if (Sys().windows) Sys().windows->ReturnFocus(Window());
+        },
+        [](const Error&) {});
+}
+
+// A dock gets no keyboard focus by itself: the press takes it.
+void MainForm::FileName_MouseDown(int, int, float, float) {
+    if (Sys().windows) Sys().windows->TakeFocus(Window());
+}
+
+void MainForm::FileName_MouseMove(int, int, float, float) { HoverHint(QString()); }
 
 void MainForm::Load() {
     OnErrorGoTo(

@@ -1,6 +1,7 @@
 #include "taskbar/MainMini.h"
 
 #include "ui/Artwork.h"
+#include "taskbar/BarSide.h"
 #include "taskbar/MainForm.h"
 
 namespace zem {
@@ -11,16 +12,18 @@ MainMini::MainMini(FormRegistry& forms) : Form(forms, "MainMini") {
     SetCaption("Zembrel");
     SetClientSize(720, 90);
     SetIcon(Artwork::WindowIcon());
-    // A click on the inner area restores the bar.
-    on.Click = [this] { RestoreFromMini(); };
+    on.Click = Handler(this, &MainMini::Form_Click);
     // The runtime raises no Terminate: a form object is discarded silently,
     // so a restore can never run at program end.
 }
 
+// A click on the inner area restores the bar.
+void MainMini::Form_Click() { RestoreFromMini(); }
+
 void MainMini::RestoreFromMini() {
-    // Exactly 3000 is the height at which the start menu would be placed
-    // neither above nor below the bar; 3001 counts as low on the screen.
-    if (Top() == 3000) SetTop(3001);
+    // On the side line the start menu would be placed neither above nor
+    // below the bar; one twip lower counts as low on the screen.
+    if (BarSideOf(Top()) == BarSide::Neither) SetTop(kBarSideLine + 1);
     const float top = Top();
     // The first reference creates the bar anew and runs its load step.
     MainForm& bar = Forms().Get<MainForm>();

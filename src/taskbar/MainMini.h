@@ -17,7 +17,11 @@ public:
     void RestoreFromMini();
 
 protected:
+    // Closing the mini window restores the bar too.
     void QueryUnload(int& cancel) override;
+
+private:
+    void Form_Click();
 };
 
 }  // namespace zem

@@ -1,34 +1,26 @@
-// The start button, the hover switch and the menu state shared by all forms.
+// The start button and the hover switch: opening and closing the start menu.
 #include "startmenu/MainMenu.h"
-#include "startmenu/SettingMain.h"
-#include "startmenu/ShortcutMain.h"
+#include "taskbar/BarSide.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
 
 namespace zem {
 
-void CloseMenus(FormRegistry& forms) {
-    forms.Get<ShortcutMain>().Hide();
-    forms.Get<SettingMain>().Hide();
-    forms.Get<MainMenu>().Hide();
-    forms.Get<MainForm>().StartButCheck.SetValue(0);
-    forms.Get<MainMenu>().ShortCutShow.SetValue(0);
-    forms.Get<MainMenu>().SettingMainShow.SetValue(0);
-}
-
-void HoverCloseMenus(FormRegistry& forms) {
-    if (forms.Get<MainForm>().MMEasySwitch.Value() == 2) CloseMenus(forms);
-}
+namespace {
+// The start button's press effect, right and down while a button is held.
+constexpr float kStartButtonPress = 10;
+}  // namespace
 
 void MainForm::OpenStartMenu() {
     MainMenu& menu = Forms().Get<MainMenu>();
-    // Only the bar's top against 3000 twips decides; at exactly 3000 the
+    // Only the bar's top against the side line decides; on the line the
     // menu stays where it was.
-    if (Top() > 3000) menu.Move(Left() + 20, Top() - 3600);
-    if (Top() < 3000) menu.Move(Left() + 20, Top() + 380);
+    const BarSide side = BarSideOf(Top());
+    if (side == BarSide::Bottom) menu.Move(Left() + kMenuRightOfBar, Top() - kMenuAboveBar);
+    if (side == BarSide::Top) menu.Move(Left() + kMenuRightOfBar, Top() + kBelowTopBar);
     // Above the bar the items are reversed so that Shutdown lies next to
     // it. Nothing sets them back: a new MainMenu starts in design order.
-    if (Top() > 3000) {
+    if (side == BarSide::Bottom) {
         menu.MenuShut.SetTop(3000);
         menu.MenuRun.SetTop(2400);
         menu.MenuHelp.SetTop(1800);
@@ -44,32 +36,47 @@ void MainForm::OpenStartMenu() {
     StartButCheck.SetValue(1);
 }
 
-void MainForm::WireMenuControl() {
-    MMEasySwitch.on.Click = [this] { CloseMenus(Forms()); };
+void MainForm::HoverRule() {
+    if (MMEasySwitch.Value() == 2) CloseMenus(Forms());
+    // The change raises the switch's Click: the menus close once more.
+    if (MMEasySwitch.Value() == 2) MMEasySwitch.SetValue(1);
+}
 
-    // The press effect: 10 twips right and down while a button is held.
-    StartButton.on.MouseDown = [this](int, int, float, float) {
-        StartButton.SetLeft(StartButton.Left() + 10);
-        StartButton.SetTop(StartButton.Top() + 10);
-    };
-    StartButton.on.MouseUp = [this](int, int, float, float) {
-        StartButton.SetLeft(StartButton.Left() - 10);
-        StartButton.SetTop(StartButton.Top() - 10);
-    };
-    StartButton.on.MouseMove = [this](int, int, float, float) {
-        if (MMEasySwitch.Value() == 1) OpenStartMenu();
-        FileName.SetText(QString());
-    };
-    StartButton.on.Click = [this] {
-        Refresh();
-        if (StartButCheck.Value() == 0) {
-            OpenStartMenu();
-        } else if (StartButCheck.Value() == 1) {
-            CloseMenus(Forms());
-        }
-        // A menu opened by hovering is never left open by a click.
-        if (MMEasySwitch.Value() == 2) CloseMenus(Forms());
-    };
+void MainForm::MMEasySwitch_Click() { CloseMenus(Forms()); }
+
+// The value is read after the hover rule: a 2 shows as ON.
+void MainForm::MMEasySwitch_MouseMove(int, int, float, float) {
+    HoverRule();
+    const int v = MMEasySwitch.Value();
+    if (v == 0) FileName.SetText("Open Start Menu without clicking OFF");
+    if (v == 1) FileName.SetText("Open Start Menu without clicking ON");
+}
+
+void MainForm::StartButton_Click() {
+    Refresh();
+    if (StartButCheck.Value() == 0) {
+        OpenStartMenu();
+    } else if (StartButCheck.Value() == 1) {
+        CloseMenus(Forms());
+    }
+    // A menu opened by hovering is never left open by a click.
+    if (MMEasySwitch.Value() == 2) CloseMenus(Forms());
+}
+
+void MainForm::StartButton_MouseDown(int, int, float, float) {
+    StartButton.SetLeft(StartButton.Left() + kStartButtonPress);
+    StartButton.SetTop(StartButton.Top() + kStartButtonPress);
+}
+
+// No hover rule here: with the switch at 1 hovering opens the menu.
+void MainForm::StartButton_MouseMove(int, int, float, float) {
+    if (MMEasySwitch.Value() == 1) OpenStartMenu();
+    FileName.SetText(QString());
+}
+
+void MainForm::StartButton_MouseUp(int, int, float, float) {
+    StartButton.SetLeft(StartButton.Left() - kStartButtonPress);
+    StartButton.SetTop(StartButton.Top() - kStartButtonPress);
 }
 
 }  // namespace zem

@@ -40,19 +40,26 @@ void CollapseShell(FormRegistry& forms, CollapseFrom from) {
 // mini window at the left edge, at the bar's height.
 void MainForm::CollapseToMini() { CollapseShell(Forms(), CollapseFrom::Bar); }
 
-void MainForm::WireMiniMode() {
-    // The hover texts of the switch are written by the hint box's handlers.
-    DesktopSwitch.on.Click = [this] {
-        CloseMenus(Forms());
-        if (DesktopSwitch.Value() == 1) {
-            Forms().Get<QuickDesktop>().Show();
-            FileName.SetText("Desktop ON");
-        }
-        if (DesktopSwitch.Value() == 0) {
-            Forms().Unload<QuickDesktop>();
-            FileName.SetText("Desktop OFF");
-        }
-    };
+// The desktop window's unload sets the switch back to 0, which runs this
+// handler once more; the second unload then does nothing.
+void MainForm::DesktopSwitch_Click() {
+    CloseMenus(Forms());
+    if (DesktopSwitch.Value() == 1) {
+        Forms().Get<QuickDesktop>().Show();
+        FileName.SetText("Desktop ON");
+    }
+    if (DesktopSwitch.Value() == 0) {
+        Forms().Unload<QuickDesktop>();
+        FileName.SetText("Desktop OFF");
+    }
+}
+
+// The value is read after the hover rule.
+void MainForm::DesktopSwitch_MouseMove(int, int, float, float) {
+    HoverRule();
+    const int v = DesktopSwitch.Value();
+    if (v == 1) FileName.SetText("Desktop ON");
+    if (v == 0) FileName.SetText("Desktop OFF");
 }
 
 }  // namespace zem

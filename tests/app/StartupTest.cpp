@@ -1,7 +1,8 @@
 // Start-up: the first run's defaults, the stored bar position and hover
 // switch, the taskbar's load step and its error path.
 #include "app/STARTUP.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/BarHarness.h"
+#include "fakes/StoredValues.h"
 #include "startmenu/MainMenu.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
@@ -12,12 +13,6 @@
 namespace zem::test {
 namespace {
 
-std::uint32_t DwordOf(const HiveValue* v) {
-    std::uint32_t d = 0;
-    if (v && v->data.size() == 4) std::memcpy(&d, v->data.constData(), 4);
-    return d;
-}
-
 TEST(Startup, FirstRunWritesDefaultsAndShowsTheBarAtTheTopLeft) {
     FakeShell shell;
     shell.clock.time = "9:41:07";
@@ -27,14 +22,8 @@ TEST(Startup, FirstRunWritesDefaultsAndShowsTheBarAtTheTopLeft) {
     ASSERT_TRUE(shell.forms.IsLoaded<MainForm>());
     MainForm& bar = shell.forms.Get<MainForm>();
 
-    const HiveValue* pos = shell.registry.Find("Position");
-    const HiveValue* easy = shell.registry.Find("StartEasy");
-    ASSERT_NE(pos, nullptr);
-    ASSERT_NE(easy, nullptr);
-    EXPECT_EQ(pos->type, REG_DWORD);
-    EXPECT_EQ(DwordOf(pos), 0u);
-    EXPECT_EQ(easy->type, REG_DWORD);
-    EXPECT_EQ(DwordOf(easy), 0u);
+    EXPECT_EQ(StoredDword(shell.registry, "Position"), 0u);
+    EXPECT_EQ(StoredDword(shell.registry, "StartEasy"), 0u);
 
     EXPECT_TRUE(bar.Visible());
     EXPECT_FLOAT_EQ(bar.Left(), 0);
@@ -70,8 +59,7 @@ TEST(Startup, StoredPositionPlacesTheBar) {
         FakeShell shell;
         c.store(shell.registry);
         const HiveValue before = *shell.registry.Find("Position");
-        shell.forms.Get<STARTUP>();
-        MainForm& bar = shell.forms.Get<MainForm>();
+        MainForm& bar = StartShell(shell);
         EXPECT_FLOAT_EQ(bar.Top(), c.top) << c.what;
         EXPECT_FLOAT_EQ(bar.Left(), 0) << c.what;
         EXPECT_EQ(bar.Window()->pos(), QPoint(0, c.y)) << c.what;
@@ -103,8 +91,7 @@ TEST(Startup, StoredHoverSwitch) {
     for (const Case& c : cases) {
         FakeShell shell;
         c.store(shell.registry);
-        shell.forms.Get<STARTUP>();
-        MainForm& bar = shell.forms.Get<MainForm>();
+        MainForm& bar = StartShell(shell);
         EXPECT_EQ(bar.MMEasySwitch.Value(), c.value) << c.what;
         // A change of the switch closes the menus, which creates them hidden.
         EXPECT_EQ(shell.forms.IsLoaded<MainMenu>(), c.menusMade) << c.what;
@@ -117,8 +104,7 @@ TEST(Startup, StoredHoverSwitch) {
 
 TEST(Startup, TheBarsLoadStepReadsTheStoredSwitchEachTimeItIsMade) {
     FakeShell shell;
-    shell.forms.Get<STARTUP>();
-    MainForm& first = shell.forms.Get<MainForm>();
+    MainForm& first = StartShell(shell);
     first.MMEasySwitch.SetValue(1);  // changed, never saved
     shell.forms.Unload<MainForm>();
     shell.Settle();

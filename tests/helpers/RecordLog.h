@@ -14,6 +14,8 @@ struct Record {
     QString cwd;
     QStringList args;
     QStringList fds;
+    bool sessionLeader = false;
+    QStringList blockedSignals, ignoredSignals;
 };
 
 inline std::vector<Record> ReadRecords(const QString& path) {
@@ -27,6 +29,9 @@ inline std::vector<Record> ReadRecords(const QString& path) {
         else if (line.startsWith("cwd=")) r.cwd = line.mid(4);
         else if (line.startsWith("arg=")) r.args << line.mid(4);
         else if (line.startsWith("fds=")) r.fds = line.mid(4).split(',', Qt::SkipEmptyParts);
+        else if (line.startsWith("leader=")) r.sessionLeader = line.mid(7) == "1";
+        else if (line.startsWith("sigmask=")) r.blockedSignals = line.mid(8).split(',', Qt::SkipEmptyParts);
+        else if (line.startsWith("sigign=")) r.ignoredSignals = line.mid(7).split(',', Qt::SkipEmptyParts);
         else if (line == "end") {
             out.push_back(r);
             r = Record();

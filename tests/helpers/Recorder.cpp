@@ -2,7 +2,9 @@
 // to the file named by $ZEM_RECORD_LOG (then every argument is recorded) or
 // else by its first argument, then exits.
 //   pid=<pid>  cwd=<working folder>  arg=<each further argument>
-//   fds=<its open descriptors>  end
+//   fds=<its open descriptors>  leader=<1 when it leads its own session>
+//   sigmask=<blocked signals>  sigign=<ignored signals>  end
+#include <csignal>
 #include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,6 +34,18 @@ int main(int argc, char** argv) {
         }
         closedir(d);
     }
+    rec += "\nleader=" + std::string(getsid(0) == getpid() ? "1" : "0");
+    // Signals blocked and ignored as the program found them at its start.
+    sigset_t blocked;
+    sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    std::string mask, ignored;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&blocked, sig) == 1) mask += (mask.empty() ? "" : ",") + std::to_string(sig);
+        struct sigaction sa {};
+        if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN)
+            ignored += (ignored.empty() ? "" : ",") + std::to_string(sig);
+    }
+    rec += "\nsigmask=" + mask + "\nsigign=" + ignored;
     rec += "\nend\n";
     const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 1;

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -531,6 +532,147 @@ TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\nofolder\\x.txt"), 3);
     EXPECT_EQ(launcher->OpenWithAssociation(0, "Q:\\x.txt"), 3);
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\..\\x.txt"), 3);
+}
+
+// ------------------------------------------------------------------ search and folders
+
+TEST_F(ResolveTest, RelativePathEntriesAreNeverSearched) {
+    // "prog" lies in the current folder and in its bin/ only.
+    const QString cwd = tmp.path() + "/cwd";
+    MakeExecutable(cwd + "/prog");
+    MakeExecutable(cwd + "/bin/prog");
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(cwd);
+    for (const char* path : {"bin", "", ".", "bin:.:", ":", "./bin", "::bin", "/nonexistent:.:bin"}) {
+        EXPECT_THROW(Resolver(path).Resolve("prog"), Error) << "PATH=" << path;
+    }
+    // The same folder named absolutely is searched.
+    ExpectPlan(Resolver(cwd + "/bin"), "prog", {LaunchPlan::Kind::Program, cwd + "/bin/prog", {}});
+    QDir::setCurrent(saved);
+}
+
+// A desktop entry starting the recorder, opened through GIO in this process.
+class GioLaunchTest : public StartTest {
+protected:
+    QString Entry(const QString& name, const QByteArray& exec, const QByteArray& extra = {}) {
+        const QString path = tmp.path() + "/data/applications/" + name;
+        MakeFile(path, "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + exec + "\n" + extra);
+        return path;
+    }
+    QByteArray Recorder() const { return QByteArray(ZEMBREL_RECORDER); }
+    QString OpenFolder() const { return QFileInfo(tmp.path() + "/exe-folder").canonicalFilePath(); }
+};
+
+TEST_F(GioLaunchTest, ADesktopEntryStartsItsProgramInTheOpenFolder) {
+    EXPECT_GT(launcher->OpenWithAssociation(0, Entry("rec.desktop", Recorder() + " from-entry")), 32);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].args, QStringList{"from-entry"});
+    EXPECT_EQ(recs[0].cwd, OpenFolder());
+    EXPECT_EQ(recs[0].fds, (QStringList{"0", "1", "2"}));
+    // An entry whose program does not exist starts nothing.
+    EXPECT_LE(launcher->OpenWithAssociation(0, Entry("none.desktop", "/nonexistent/zem-prog")), 32);
+    QThread::msleep(100);
+    EXPECT_EQ(ReadRecords(log).size(), 1u);
+}
+
+TEST_F(GioLaunchTest, ThePathKeyIsTheWorkingFolder) {
+    const QString own = tmp.path() + "/entry folder";
+    QDir().mkpath(own);
+    struct Case {
+        QByteArray path;  // the Path= line, or none
+        QString cwd;      // where the program runs; empty: it does not start
+    } cases[] = {
+        {"Path=" + QFile::encodeName(own) + "\n", QFileInfo(own).canonicalFilePath()},
+        {"", OpenFolder()},
+        {"Path=\n", OpenFolder()},
+        {"Path=" + QFile::encodeName(tmp.path()) + "/missing\n", QString()},
+    };
+    size_t started = 0;
+    for (const Case& c : cases) {
+        const int result =
+            launcher->OpenWithAssociation(0, Entry("path.desktop", Recorder(), c.path));
+        if (c.cwd.isEmpty()) {
+            EXPECT_LE(result, 32) << c.path.toStdString();
+            QThread::msleep(100);
+            EXPECT_EQ(ReadRecords(log).size(), started) << c.path.toStdString();
+            continue;
+        }
+        EXPECT_GT(result, 32) << c.path.toStdString();
+        const auto recs = WaitRecords(++started);
+        ASSERT_EQ(recs.size(), started) << c.path.toStdString();
+        EXPECT_EQ(recs.back().cwd, c.cwd) << c.path.toStdString();
+    }
+}
+
+TEST_F(GioLaunchTest, ARelativePathEntryIsNeverSearched) {
+    // "zem-prog" is the recorder in the current folder and in its bin/ only.
+    ASSERT_TRUE(QFile::link(ZEMBREL_RECORDER, work + "/zem-prog"));
+    QDir().mkpath(work + "/bin");
+    ASSERT_TRUE(QFile::link(ZEMBREL_RECORDER, work + "/bin/zem-prog"));
+    const QString entry = Entry("rel.desktop", "zem-prog");
+    const QByteArray savedPath = qgetenv("PATH");
+    for (const char* path : {"bin", ".", "bin:.::/nonexistent", ":"}) {
+        qputenv("PATH", path);
+        EXPECT_LE(launcher->OpenWithAssociation(0, entry), 32) << "PATH=" << path;
+    }
+    // Named absolutely, the same folder is searched.
+    qputenv("PATH", ".:" + QFile::encodeName(work) + "/bin");
+    EXPECT_GT(launcher->OpenWithAssociation(0, entry), 32);
+    qputenv("PATH", savedPath);
+    const auto recs = WaitRecords(1);
+    QThread::msleep(100);
+    EXPECT_EQ(ReadRecords(log).size(), 1u);
+    // The started program gets the absolute entries only.
+    ASSERT_EQ(recs.size(), 1u);
+
+    // A command line never searches them either.
+    LinuxLauncher::Options o;
+    o.driveBase = tmp.path() + "/zembrel";
+    o.path = "bin:.::";
+    o.refreshStartMenu = false;
+    o.defaultApp = [](const QString&) { return QString(); };
+    LinuxLauncher relative(&reg, o);
+    EXPECT_THROW(relative.RunCommandLine("zem-prog", 1), Error);
+}
+
+// Both ways of starting a program leave it the same: its own session, no
+// blocked or ignored signal, no descriptor but 0 to 2, whatever the shell's
+// own state.
+TEST_F(GioLaunchTest, BothLaunchPathsStartTheirChildrenAlike) {
+    sigset_t block, before;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigaddset(&block, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &before), 0);
+    struct sigaction ignore {}, oldUsr2 {}, oldHup {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &oldUsr2);
+    sigaction(SIGHUP, &ignore, &oldHup);
+    const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+
+    const auto pid = launcher->RunCommandLine("echo spawned", 1);
+    const int opened = launcher->OpenWithAssociation(0, Entry("alike.desktop", Recorder() + " gio"));
+
+    ::close(leaked);
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+    sigaction(SIGHUP, &oldHup, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_GT(pid, 0);
+    EXPECT_GT(opened, 32);
+    auto recs = WaitRecords(2);
+    ASSERT_EQ(recs.size(), 2u);
+    std::sort(recs.begin(), recs.end(),
+              [](const test::Record& a, const test::Record& b) { return a.args < b.args; });
+    EXPECT_EQ(recs[0].args, QStringList{"gio"});
+    EXPECT_EQ(recs[1].args, QStringList{"spawned"});
+    for (const test::Record& r : recs) {
+        const std::string which = r.args.join(' ').toStdString();
+        EXPECT_TRUE(r.sessionLeader) << which;
+        EXPECT_EQ(r.blockedSignals.join(',').toStdString(), "") << which << ": blocked";
+        EXPECT_EQ(r.ignoredSignals.join(',').toStdString(), "") << which << ": ignored";
+        EXPECT_EQ(r.fds.join(',').toStdString(), "0,1,2") << which;
+    }
 }
 
 }  // namespace

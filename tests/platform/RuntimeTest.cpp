@@ -4,12 +4,14 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zem::test {
 namespace {
 
 int g_created = 0;
+int g_destroyed = 0;
 
 class Probe : public Form {
 public:
@@ -21,6 +23,7 @@ public:
         Caption.Move(0, 600, 1500, 300);
         Picture.Move(1500, 0, 480, 480);
     }
+    ~Probe() override { ++g_destroyed; }
     int loads = 0, unloads = 0;
     std::function<void(int&)> onUnload;
     CheckBox Box{*this, "Box"};
@@ -44,7 +47,7 @@ public:
 
 class Runtime : public ::testing::Test {
 protected:
-    void SetUp() override { g_created = 0; }
+    void SetUp() override { g_created = g_destroyed = 0; }
     FakeShell shell;
 };
 
@@ -102,6 +105,44 @@ TEST_F(Runtime, AFormUnloadedInItsOwnHandlerStaysValidUntilTheHandlerReturns) {
     EXPECT_EQ(again.loads, 1);
     EXPECT_EQ(again.Box.Value(), 0);
     EXPECT_EQ(again.Text.Text(), "");
+}
+
+TEST_F(Runtime, AFreeQueuedBeforeAHandlerYieldsNeverFreesTheFormItUnloads) {
+    // A form unloaded by an earlier handler: its free is queued for when no
+    // handler runs.
+    shell.forms.Get<Other>();
+    shell.forms.Dispatch([&] { shell.forms.Unload<Other>(); });
+    ASSERT_EQ(shell.forms.PendingGarbage(), 1u);
+    // Posted after the queued free, so it runs after it.
+    bool queuedWorkRan = false;
+    QTimer::singleShot(0, [&] { queuedWorkRan = true; });
+
+    Probe& p = shell.forms.Get<Probe>();
+    QString seen;
+    bool stillAlive = false;
+    p.Caption.on.Click = [&] {
+        shell.forms.Unload<Probe>();
+        shell.forms.DoEvents();  // the queued free runs here, inside the handler
+        EXPECT_TRUE(queuedWorkRan);
+        stillAlive = g_destroyed == 0;
+        if (!stillAlive) {
+            ADD_FAILURE() << "the form was freed while its handler runs";
+            return;
+        }
+        // Under AddressSanitizer a freed form would also fail right here.
+        p.Text.SetText("still here");
+        seen = p.Text.Text();
+        EXPECT_EQ(shell.forms.PendingGarbage(), 2u);
+    };
+    p.Show();
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton);
+    EXPECT_TRUE(stillAlive);
+    EXPECT_EQ(seen, "still here");
+    EXPECT_EQ(g_destroyed, 0);
+    // Once the handler has returned, both forms are freed.
+    shell.Settle();
+    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(shell.forms.PendingGarbage(), 0u);
 }
 
 TEST_F(Runtime, ANestedLoadMayUnloadTheFormBeingLoaded) {

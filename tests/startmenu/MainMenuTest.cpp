@@ -6,7 +6,7 @@
 #include "startmenu/Run.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 
 #include <QFontMetrics>
 #include <QImage>

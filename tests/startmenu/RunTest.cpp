@@ -1,8 +1,8 @@
 // The run dialog (zem::Run: the plain name clashes with testing::Test::Run
 // inside fixtures): the stored autorun choice, running on Enter or while
 // typing, emptying on click, and storing the choice when it closes.
-#include "app/STARTUP.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/BarHarness.h"
+#include "fakes/StoredValues.h"
 #include "startmenu/MainMenu.h"
 #include "startmenu/Run.h"
 #include "taskbar/MainForm.h"
@@ -14,20 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 
 namespace zem::test {
 namespace {
-
-// The stored Autorun as a DWORD; nothing when it is missing or not a DWORD.
-std::optional<std::uint32_t> StoredDword(const FakeRegistry& reg, const QString& name) {
-    const HiveValue* v = reg.Find(name);
-    if (!v || v->type != REG_DWORD || v->data.size() != 4) return std::nullopt;
-    std::uint32_t n = 0;
-    std::memcpy(&n, v->data.constData(), 4);
-    return n;
-}
 
 QStringList Lines(const std::vector<LaunchCall>& calls) {
     QStringList out;
@@ -246,9 +236,7 @@ TEST_F(RunDialog, TheRunItemPlacesItByTheBarsSide) {
     } cases[] = {{0, 380}, {2999, 3379}, {6000, 4550}, {3001, 1551}, {3000, 777}};
     for (const Case& c : cases) {
         FakeShell s;
-        s.forms.Get<STARTUP>();
-        MainForm& bar = s.forms.Get<MainForm>();
-        bar.SetTop(c.barTop);
+        StartBarOn(s, c.barTop);
         s.forms.Get<zem::Run>().SetTop(777);  // an earlier place
         MainMenu& menu = s.forms.Get<MainMenu>();
         menu.Show();

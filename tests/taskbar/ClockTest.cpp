@@ -1,7 +1,7 @@
 // The clock and the date: the tick, the date toggle, the double click and
 // the new day.
 #include "startmenu/MainMenu.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 
 namespace zem::test {
 namespace {

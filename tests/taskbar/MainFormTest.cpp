@@ -1,8 +1,6 @@
 // The bar: its layout, the hint box texts under the mouse, and the hint box
 // as a command box.
-#include "app/STARTUP.h"
-#include "fakes/FakePlatform.h"
-#include "fakes/Input.h"
+#include "fakes/BarHarness.h"
 #include "startmenu/MainMenu.h"
 #include "taskbar/MainForm.h"
 
@@ -14,16 +12,10 @@
 namespace zem::test {
 namespace {
 
-class Bar : public ::testing::Test {
+// The bar as the start-up leaves it, without waiting for its window.
+class Bar : public BarTest {
 protected:
-    void SetUp() override {
-        shell.forms.Get<STARTUP>();
-        bar = &shell.forms.Get<MainForm>();
-    }
-    void TearDown() override { shell.Settle(); }
-    void MoveOver(Control& c) { Hover(c.Widget()); }
-    FakeShell shell;
-    MainForm* bar = nullptr;
+    void SetUp() override { bar = &StartShell(shell); }
 };
 
 TEST_F(Bar, EveryControlSitsAtItsPlace) {
@@ -84,12 +76,12 @@ TEST_F(Bar, TheHintBoxNamesWhatIsUnderTheMouse) {
             auto* box = static_cast<CheckBox*>(c.c);
             box->SetValue(c.value);
         }
-        MoveOver(*c.c);
+        Hover(*c.c);
         EXPECT_EQ(bar->FileName.Text(), c.hint) << c.c->Name().toStdString() << " " << c.value;
         if (c.value >= 0) static_cast<CheckBox*>(c.c)->SetValue(0);
     }
     // From an icon to the empty part of the bar.
-    MoveOver(bar->QuickLnch2);
+    Hover(bar->QuickLnch2);
     EXPECT_EQ(bar->FileName.Text(), "NOTEPAD.EXE");
     Hover(bar->Client(), QPoint(1200, 10));
     EXPECT_EQ(bar->FileName.Text(), "");
@@ -102,12 +94,12 @@ TEST_F(Bar, TheHoverRuleRunsBeforeTheHintExceptOnTheKeeperSwitch) {
     bar->MMEasySwitch.SetValue(2);
     menu.Show();
     bar->StartButCheck.SetValue(1);
-    MoveOver(bar->AlwaysTopSwitch);
+    Hover(bar->AlwaysTopSwitch);
     EXPECT_EQ(bar->FileName.Text(), "Always on top OFF");
     EXPECT_EQ(bar->MMEasySwitch.Value(), 2);
     EXPECT_TRUE(menu.Visible());
 
-    MoveOver(bar->DesktopSwitch);
+    Hover(bar->DesktopSwitch);
     EXPECT_EQ(bar->FileName.Text(), "Desktop OFF");
     EXPECT_EQ(bar->MMEasySwitch.Value(), 1);
     EXPECT_FALSE(menu.Visible());

@@ -3,7 +3,7 @@
 #include "startmenu/MainMenu.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 #include "taskbar/MenuState.h"
 
 #include <QEvent>

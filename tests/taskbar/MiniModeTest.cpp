@@ -1,11 +1,11 @@
 // Mini mode: collapsing the bar to the mini window by a double click, the
 // way back by a click or the close box (also at a new height), and the
 // desktop switch with its hint texts.
-#include "app/STARTUP.h"
 #include "desktop/QuickDesktop.h"
 #include "dialogs/About.h"
 #include "dialogs/ZemSettings.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/BarHarness.h"
+#include "fakes/StoredValues.h"
 #include "shutdown/Shutdown.h"
 #include "shutdown/Shutting.h"
 #include "startmenu/MainFind.h"
@@ -21,18 +21,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace zem::test {
 namespace {
 
 // An empty part of the bar, right of the date.
 const QPoint kEmptyBar(1200, 10);
 
-class MiniMode : public ::testing::Test {
+class MiniMode : public BarTest {
 protected:
-    void SetUp() override { shell.forms.Get<STARTUP>(); }
-    void TearDown() override { shell.Settle(); }
+    void SetUp() override { bar = &StartShell(shell); }
 
     MainForm* Bar() { return shell.forms.Peek<MainForm>(); }
     MainMini* Mini() { return shell.forms.Peek<MainMini>(); }
@@ -45,8 +42,6 @@ protected:
         QTest::mouseClick(Mini()->Client(), Qt::LeftButton, {}, QPoint(20, 3));
         shell.Settle();
     }
-
-    FakeShell shell;
 };
 
 TEST_F(MiniMode, DoubleClickClosesEverythingAndShowsTheMiniWindowAtTheBarsTop) {
@@ -106,9 +101,7 @@ TEST_F(MiniMode, DoubleClickClosesEverythingAndShowsTheMiniWindowAtTheBarsTop) {
 TEST_F(MiniMode, TheMiniWindowTakesTheBarsHeight) {
     for (float top : {0.f, 3001.f, 6000.f, 2999.f}) {
         FakeShell s;
-        s.forms.Get<STARTUP>();
-        MainForm& bar = s.forms.Get<MainForm>();
-        bar.SetTop(top);
+        MainForm& bar = StartBarOn(s, top);
         QTest::mouseDClick(bar.Client(), Qt::LeftButton, {}, kEmptyBar);
         s.Settle();
         ASSERT_TRUE(s.forms.IsLoaded<MainMini>()) << top;
@@ -129,8 +122,7 @@ TEST_F(MiniMode, AClickOrTheCloseBoxBringsTheBarBackAtTheMiniWindowsTop) {
             SCOPED_TRACE(testing::Message() << (closeBox ? "close box" : "click") << " drop "
                                             << c.dragPx);
             FakeShell s;
-            s.forms.Get<STARTUP>();
-            QTest::mouseDClick(s.forms.Get<MainForm>().Client(), Qt::LeftButton, {}, kEmptyBar);
+            QTest::mouseDClick(StartShell(s).Client(), Qt::LeftButton, {}, kEmptyBar);
             s.Settle();
             MainMini* mini = s.forms.Peek<MainMini>();
             ASSERT_NE(mini, nullptr);
@@ -186,9 +178,9 @@ TEST_F(MiniMode, AfterARestoreTheHoverSwitchHoldsTheStoredStartEasy) {
     for (const Case& c : cases) {
         FakeShell s;
         if (c.stored >= 0) s.registry.PutDword("StartEasy", std::uint32_t(c.stored));
-        s.forms.Get<STARTUP>();
-        s.forms.Get<MainForm>().MMEasySwitch.SetValue(c.before);
-        QTest::mouseDClick(s.forms.Get<MainForm>().Client(), Qt::LeftButton, {}, kEmptyBar);
+        MainForm& bar = StartShell(s);
+        bar.MMEasySwitch.SetValue(c.before);
+        QTest::mouseDClick(bar.Client(), Qt::LeftButton, {}, kEmptyBar);
         s.Settle();
         ASSERT_TRUE(s.forms.IsLoaded<MainMini>()) << c.stored;
         QTest::mouseClick(s.forms.Peek<MainMini>()->Client(), Qt::LeftButton, {}, QPoint(20, 3));
@@ -208,12 +200,7 @@ TEST_F(MiniMode, TheRunDialogStoresItsChoiceOnceWhenCollapsing) {
     DoubleClickBar();
     ASSERT_TRUE(shell.forms.IsLoaded<MainMini>());
     EXPECT_FALSE(shell.forms.IsLoaded<zem::Run>());
-    const HiveValue* v = shell.registry.Find("Autorun");
-    ASSERT_NE(v, nullptr);
-    ASSERT_EQ(v->type, REG_DWORD);
-    std::uint32_t n = 0;
-    std::memcpy(&n, v->data.constData(), 4);
-    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(StoredDword(shell.registry, "Autorun"), 1u);
     // The only write of the collapse is the run dialog's.
     EXPECT_EQ(shell.registry.sets - setsBefore, 1);
 }
@@ -262,8 +249,7 @@ TEST_F(MiniMode, HoveringOverTheDesktopSwitchClosesAHoverMenuThenWritesItsState)
     int x = 2;
     for (const Case& c : cases) {
         FakeShell s;
-        s.forms.Get<STARTUP>();
-        MainForm& bar = s.forms.Get<MainForm>();
+        MainForm& bar = StartShell(s);
         bar.Show();
         bar.DesktopSwitch.SetValue(c.desktop);
         bar.OpenStartMenu();

@@ -1,6 +1,6 @@
 // The seven quick-launch icons under real mouse events.
 #include "startmenu/MainMenu.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 
 namespace zem::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "taskbar/KeeperDecision.h"
 
 #include "startmenu/MainMenu.h"
-#include "taskbar/BarHarness.h"
+#include "fakes/BarHarness.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

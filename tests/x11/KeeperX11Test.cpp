@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace zem::x11 {
 namespace {
@@ -105,6 +107,22 @@ private:
     Xcb x_;
     xcb_atom_t stacking_ = 0;
 };
+
+// Context switches of a process's main thread so far: each time it went to
+// sleep and woke again (a timer's tick, an event).
+long MainThreadSwitches(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    long total = 0;
+    std::string key;
+    long value = 0;
+    while (f >> key) {
+        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+            f >> value;
+            total += value;
+        }
+    }
+    return total;
+}
 
 class KeeperX11 : public ::testing::Test {
 protected:
@@ -322,6 +340,33 @@ TEST_F(KeeperX11, AMaximisedWindowIsUnmaximisedToBeMovedAndKeepsItsSize) {
         << x_.Frame(c.Id()).width() << "x" << x_.Frame(c.Id()).height();
     EXPECT_FALSE(HasState(x_, c.Id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_TRUE(OuterStays(c.Id(), QRect(0, 26, 1024, 768)));
+    ExpectBarUnmoved();
+}
+
+TEST_F(KeeperX11, WithNothingMovingTheKeeperSleepsAndStillMovesTheNextWindow) {
+    StartShell(15);
+    Client c(200, 100, 300, 200);
+    ExpectClientReady(c, QRect(200, 100, 300, 200));
+    ClickSwitch();
+    Activate(c.Id());
+    x11::Run("xdotool", {"mousemove", "1000", "700"});
+    QThread::msleep(300);
+
+    // A second with the keeper on and nothing moving: a 1 ms keeper would
+    // wake the shell about a thousand times; the clock ticks once.
+    const long before = MainThreadSwitches(shell_.Pid());
+    QThread::sleep(1);
+    const long woke = MainThreadSwitches(shell_.Pid()) - before;
+    EXPECT_LT(woke, 50) << "wake-ups of the shell in a second with nothing moving";
+    EXPECT_TRUE(OuterStays(c.Id(), QRect(200, 100, 300, 200)));
+
+    // After the quiet spell a move under the bar is undone as before.
+    UserMove(c.Id(), 200, 5);
+    EXPECT_TRUE(OuterBecomes(c.Id(), QRect(200, 26, 300, 200))) << x_.Frame(c.Id()).y();
+    // A new window that comes up in front over the line is moved too.
+    Client d(300, 0, 200, 100);
+    ASSERT_NE(d.Id(), 0u);
+    EXPECT_TRUE(OuterBecomes(d.Id(), QRect(300, 26, 200, 100))) << x_.Frame(d.Id()).y();
     ExpectBarUnmoved();
 }
 

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 namespace zem::x11 {
 namespace {
@@ -75,15 +76,19 @@ public:
         WriteText(Config() + "/mimeapps.list",
                   "[Default Applications]\n" + type.toUtf8() + "=" + id.toUtf8() + "\n");
     }
-    // Runs the probe; its first output line.
-    QString Probe(const QStringList& args) {
+    // Runs the probe (with more environment, in a working folder when
+    // given); its first output line.
+    QString Probe(const QStringList& args, const std::map<QString, QString>& extraEnv = {},
+                  const QString& workDir = QString()) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", Config());
         env.insert("XDG_DATA_HOME", Data());
         env.insert("HOME", Root());
         env.remove("QT_QPA_PLATFORM");
+        for (const auto& [k, v] : extraEnv) env.insert(k, v);
         p.setProcessEnvironment(env);
+        if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
         p.start(ZEMBREL_LAUNCH_PROBE, args);
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -215,6 +220,46 @@ TEST(LauncherX11, DocumentsOpenThroughTheirAssociations) {
     EXPECT_EQ(home.Probe({"open", home.Root() + "/nothere.txt"}), "result 2");
     QThread::msleep(200);
     EXPECT_EQ(ReadRecords(home.Log()).size(), 3u);
+}
+
+TEST(LauncherX11, AnEntrysPathIsItsFolderAndRelativePathEntriesAreNeverSearched) {
+    ProbeHome home;
+    // The default application for text names its own working folder.
+    const QString own = home.Root() + "/entry folder";
+    QDir().mkpath(own);
+    home.DefaultApp("text/plain", "zem-pathrec.desktop",
+                    Recorder() + " " + home.Log() + " %f\nPath=" + own);
+    const QString notes = home.Root() + "/notes.txt";
+    WriteText(notes, "hello\n");
+    EXPECT_GT(home.Probe({"open", notes}).mid(7).toInt(), 32);
+    auto recs = home.WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].cwd, QFileInfo(own).canonicalFilePath());
+    EXPECT_EQ(recs[0].args, QStringList{notes});
+
+    // "zem-rel" lies in the probe's working folder and in its bin/ only.
+    const QString work = home.Root() + "/work";
+    QDir().mkpath(work + "/bin");
+    ASSERT_TRUE(QFile::link(ZEMBREL_RECORDER, work + "/zem-rel"));
+    ASSERT_TRUE(QFile::link(ZEMBREL_RECORDER, work + "/bin/zem-rel"));
+    const QString entry = home.Root() + "/rel.desktop";
+    WriteText(entry, "[Desktop Entry]\nType=Application\nName=Rel\nExec=zem-rel " +
+                         home.Log().toUtf8() + " rel\n");
+    const QString system = QString::fromLocal8Bit(qgetenv("PATH"));
+    for (const QString& path : {"bin:" + system, ".:" + system, "::" + system, QString("bin:.:")}) {
+        const QString out = home.Probe({"open", entry}, {{"PATH", path}}, work);
+        EXPECT_LE(out.mid(7).toInt(), 32) << out.toStdString() << " PATH=" << path.toStdString();
+        EXPECT_TRUE(home.Probe({"run", "1", "zem-rel " + home.Log()}, {{"PATH", path}}, work)
+                        .startsWith("error"))
+            << "PATH=" << path.toStdString();
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(ReadRecords(home.Log()).size(), 1u);
+    // The same folder named absolutely is searched.
+    EXPECT_GT(home.Probe({"open", entry}, {{"PATH", work + "/bin:" + system}}, work).mid(7).toInt(), 32);
+    recs = home.WaitRecords(2);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[1].args, QStringList{"rel"});
 }
 
 TEST(LauncherX11, ProgramsFolderListsTheInstalledApplicationsAndOpensThem) {

@@ -1,6 +1,7 @@
 // GIO first: its headers must not meet Qt's keywords (QT_NO_KEYWORDS is set).
+#include "platform/linux/GioHolders.h"
+
 #include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
 
 #include "platform/linux/LinuxLauncher.h"
 
@@ -30,28 +31,26 @@ constexpr int kBadFormat = 11;
 constexpr int kNoAssociation = 31;
 constexpr int kOpened = 42;  // any value above 32 means success
 
-QString FromGError(GError* err) {
-    QString s = err ? QString::fromUtf8(err->message) : QString();
-    g_clear_error(&err);
-    return s;
-}
+using gio::GCharPtr;
+using gio::GErrorPtr;
+using gio::GObjectList;
+using gio::GObjectPtr;
+using gio::GStringList;
+using gio::GVariantPtr;
+using gio::OutError;
 
-// Runs in the started program between fork and exec: async-signal-safe only.
+QString Message(const GErrorPtr& err) { return err ? QString::fromUtf8(err->message) : QString(); }
+
+// The started program's set-up between fork and exec, the same as
+// SpawnDetached's (see PrepareChild).
 struct ChildSetup {
-    QByteArray dir;  // empty: keep the inherited working folder
+    QByteArray dir;  // empty: keep the folder GIO chose (the entry's Path=, else ours)
 };
 
 void SetUpChild(gpointer data) {
     const auto* setup = static_cast<const ChildSetup*>(data);
-    ::setsid();
-    if (!setup->dir.isEmpty() && ::chdir(setup->dir.constData()) != 0) {
-        // The launch still goes on, in the inherited folder.
-    }
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull > 0) {
-        ::dup2(devNull, 0);
-        ::close(devNull);
-    }
+    // A folder that cannot be entered leaves the launch in the inherited one.
+    PrepareChild(setup->dir.isEmpty() ? nullptr : setup->dir.constData());
 }
 
 void OnPid(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
@@ -63,29 +62,57 @@ struct AppLaunch {
     QString message;
 };
 
+// The environment's PATH without its relative entries ("", ".", "bin"):
+// a program is never looked for in whatever folder is current.
+QByteArray AbsolutePath() {
+    QByteArrayList keep;
+    for (const QByteArray& dir : qgetenv("PATH").split(':'))
+        if (dir.startsWith('/')) keep << dir;
+    return keep.join(':');
+}
+
+// Whether an entry's program can be started: a bare name must be on the
+// absolute entries of PATH (GIO itself would also look in relative ones, and
+// its launch helper would report a program it cannot find as started).
+bool ProgramFound(GDesktopAppInfo* info, const QByteArray& path) {
+    const char* exe = g_app_info_get_executable(G_APP_INFO(info));
+    if (!exe || !*exe) return false;
+    if (std::strchr(exe, '/')) return true;  // a path: GIO runs it as named
+    for (const QByteArray& dir : path.split(':'))
+        if (!dir.isEmpty() && IsExecutableFile(QFile::decodeName(dir + '/' + exe))) return true;
+    return false;
+}
+
 // Launches a desktop entry with files or URIs. workDir: the started
 // program's working folder unless the entry names its own (Path=); empty
 // for the inherited one. GIO double-forks, so the program is never a zombie
-// of ours, and closes every descriptor but 0 to 2.
+// of ours, and closes every descriptor but 0 to 2. The program is searched
+// for on the absolute entries of PATH only, and runs with that PATH.
 AppLaunch LaunchApp(GDesktopAppInfo* info, const QStringList& items, const QString& workDir) {
     AppLaunch out;
-    GList* uris = nullptr;
+    const QByteArray searchPath = AbsolutePath();
+    if (!ProgramFound(info, searchPath)) {
+        out.spawnError = G_SPAWN_ERROR_NOENT;
+        out.message = QStringLiteral("program not found");
+        return out;
+    }
+    GStringList uris;
     for (const QString& item : items) {
-        GFile* f = g_file_new_for_commandline_arg(QFile::encodeName(item).constData());
-        uris = g_list_append(uris, g_file_get_uri(f));
-        g_object_unref(f);
+        const GObjectPtr<GFile> f(g_file_new_for_commandline_arg(QFile::encodeName(item).constData()));
+        gio::Append(uris, g_file_get_uri(f.get()));
     }
     ChildSetup setup;
-    gchar* ownPath = g_desktop_app_info_get_string(info, "Path");
+    const GCharPtr ownPath(g_desktop_app_info_get_string(info, "Path"));
     if (!ownPath || !*ownPath) setup.dir = QFile::encodeName(workDir);
-    g_free(ownPath);
-    GError* err = nullptr;
-    out.ok = g_desktop_app_info_launch_uris_as_manager(info, uris, nullptr, G_SPAWN_SEARCH_PATH,
-                                                       SetUpChild, &setup, OnPid, &out.pid,
-                                                       &err);
+    const GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    g_app_launch_context_setenv(context.get(), "PATH", searchPath.constData());
+    GErrorPtr err;
+    out.ok = g_desktop_app_info_launch_uris_as_manager(
+        info, uris.get(), context.get(),
+        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_SEARCH_PATH_FROM_ENVP), SetUpChild, &setup,
+        OnPid, &out.pid, OutError(err));
     if (!out.ok && err && err->domain == G_SPAWN_ERROR) out.spawnError = err->code;
-    out.message = FromGError(err);
-    g_list_free_full(uris, g_free);
+    out.message = Message(err);
     return out;
 }
 
@@ -96,49 +123,46 @@ QString ExecutableFolder() {
 
 // logind: power off when the user may (it may ask for authentication).
 void LogindPowerOff() {
-    GError* err = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &err);
-    if (!bus) throw Error(errFileNotFound, "Cannot power off: " + FromGError(err));
+    GErrorPtr err;
+    const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, OutError(err)));
+    if (!bus) throw Error(errFileNotFound, "Cannot power off: " + Message(err));
     const char* kName = "org.freedesktop.login1";
     const char* kPath = "/org/freedesktop/login1";
     const char* kIface = "org.freedesktop.login1.Manager";
-    GVariant* can = g_dbus_connection_call_sync(bus, kName, kPath, kIface, "CanPowerOff", nullptr,
-                                                G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                3000, nullptr, &err);
+    const GVariantPtr can(g_dbus_connection_call_sync(bus.get(), kName, kPath, kIface, "CanPowerOff",
+                                                      nullptr, G_VARIANT_TYPE("(s)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr,
+                                                      OutError(err)));
     QString answer;
     if (can) {
         const gchar* s = nullptr;
-        g_variant_get(can, "(&s)", &s);
+        g_variant_get(can.get(), "(&s)", &s);
         answer = QString::fromUtf8(s);
-        g_variant_unref(can);
     }
     if (answer != "yes" && answer != "challenge") {
-        g_object_unref(bus);
-        const QString why = err ? FromGError(err) : "not allowed (" + answer + ")";
+        const QString why = err ? Message(err) : "not allowed (" + answer + ")";
         throw Error(errFileNotFound, "Cannot power off: " + why);
     }
-    g_dbus_connection_call(bus, kName, kPath, kIface, "PowerOff", g_variant_new("(b)", TRUE),
+    g_dbus_connection_call(bus.get(), kName, kPath, kIface, "PowerOff", g_variant_new("(b)", TRUE),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     // The caller may end the program right after this: the request must be out.
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
+    g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
 }
 
 }  // namespace
 
 QString LinuxLauncher::GioDefaultApp(const QString& contentType) {
-    GAppInfo* app = g_app_info_get_default_for_type(contentType.toUtf8().constData(), FALSE);
+    const GObjectPtr<GAppInfo> app(
+        g_app_info_get_default_for_type(contentType.toUtf8().constData(), FALSE));
     if (!app) return QString();
-    const char* id = g_app_info_get_id(app);
-    const QString out = id ? QString::fromUtf8(id) : QString();
-    g_object_unref(app);
-    return out;
+    const char* id = g_app_info_get_id(app.get());
+    return id ? QString::fromUtf8(id) : QString();
 }
 
 std::vector<MenuEntry> LinuxLauncher::InstalledApplications() {
     std::vector<MenuEntry> out;
-    GList* all = g_app_info_get_all();
-    for (GList* l = all; l; l = l->next) {
+    const GObjectList all(g_app_info_get_all());
+    for (GList* l = all.get(); l; l = l->next) {
         auto* app = static_cast<GAppInfo*>(l->data);
         if (!G_IS_DESKTOP_APP_INFO(app) || !g_app_info_should_show(app)) continue;
         const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app));
@@ -150,7 +174,6 @@ std::vector<MenuEntry> LinuxLauncher::InstalledApplications() {
         if (cats) e.categories = QString::fromUtf8(cats).split(';', Qt::SkipEmptyParts);
         out.push_back(std::move(e));
     }
-    g_list_free_full(all, g_object_unref);
     return out;
 }
 
@@ -187,10 +210,9 @@ std::int64_t LinuxLauncher::RunCommandLine(const QString& commandLine, int style
         break;
     }
     case LaunchPlan::Kind::DefaultApp: {
-        GDesktopAppInfo* info = g_desktop_app_info_new(plan.appId.toUtf8().constData());
+        const GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(plan.appId.toUtf8().constData()));
         if (!info) throw Error(errFileNotFound, "File not found: " + plan.appId);
-        const AppLaunch r = LaunchApp(info, plan.args, QString());
-        g_object_unref(info);
+        const AppLaunch r = LaunchApp(info.get(), plan.args, QString());
         if (!r.ok) throw Error(errFileNotFound, "Cannot start " + plan.appId + ": " + r.message);
         pid = r.pid;
         break;
@@ -224,11 +246,9 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
 
     // A desktop entry launches its application.
     if (S_ISREG(st.st_mode) && native->endsWith(".desktop", Qt::CaseInsensitive)) {
-        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.constData());
+        const GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.constData()));
         if (!info) return kNoAssociation;
-        const AppLaunch r = LaunchApp(info, {}, workDir);
-        g_object_unref(info);
-        return r.ok ? kOpened : kBadFormat;
+        return LaunchApp(info.get(), {}, workDir).ok ? kOpened : kBadFormat;
     }
     // An executable file runs; one the system cannot execute (a text file
     // with the executable bit) opens as a document instead.
@@ -239,33 +259,25 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
         if (r.error != ENOEXEC) return kBadFormat;
     }
     // Any other file: the default application for its content type.
-    GFile* gfile = g_file_new_for_path(path.constData());
-    GFileInfo* fi = g_file_query_info(gfile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                      G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-    g_object_unref(gfile);
+    const GObjectPtr<GFile> gfile(g_file_new_for_path(path.constData()));
+    const GObjectPtr<GFileInfo> fi(g_file_query_info(gfile.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                                     G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
     if (!fi) return kAccessDenied;
-    const char* type = g_file_info_get_content_type(fi);
-    GAppInfo* app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
-    g_object_unref(fi);
+    const char* type = g_file_info_get_content_type(fi.get());
+    const GObjectPtr<GAppInfo> app(type ? g_app_info_get_default_for_type(type, FALSE) : nullptr);
     if (!app) return kNoAssociation;
-    int result = kOpened;
-    if (G_IS_DESKTOP_APP_INFO(app)) {
-        const AppLaunch r = LaunchApp(G_DESKTOP_APP_INFO(app), {*native}, workDir);
-        if (!r.ok)
-            result = r.spawnError == G_SPAWN_ERROR_NOENT ? kNoAssociation
-                     : (r.spawnError == G_SPAWN_ERROR_ACCES || r.spawnError == G_SPAWN_ERROR_PERM)
-                         ? kAccessDenied
-                         : kBadFormat;
-    } else {
-        GFile* f = g_file_new_for_path(path.constData());
-        GList* files = g_list_append(nullptr, f);
-        GError* err = nullptr;
-        if (!g_app_info_launch(app, files, nullptr, &err)) result = kBadFormat;
-        g_clear_error(&err);
-        g_list_free_full(files, g_object_unref);
+    if (G_IS_DESKTOP_APP_INFO(app.get())) {
+        const AppLaunch r = LaunchApp(G_DESKTOP_APP_INFO(app.get()), {*native}, workDir);
+        if (r.ok) return kOpened;
+        if (r.spawnError == G_SPAWN_ERROR_NOENT) return kNoAssociation;
+        if (r.spawnError == G_SPAWN_ERROR_ACCES || r.spawnError == G_SPAWN_ERROR_PERM)
+            return kAccessDenied;
+        return kBadFormat;
     }
-    g_object_unref(app);
-    return result;
+    GObjectList files;
+    gio::Append(files, g_file_new_for_path(path.constData()));
+    GErrorPtr err;
+    return g_app_info_launch(app.get(), files.get(), nullptr, OutError(err)) ? kOpened : kBadFormat;
 }
 
 }  // namespace zem

@@ -52,6 +52,18 @@ void CloseOnExecFromThree() {
 }
 
 [[noreturn]] void RunProgram(int statusFd, const char* path, char* const* argv, const char* dir) {
+    if (const int failed = PrepareChild(dir)) {
+        WriteMessage(statusFd, 'E', failed);
+        ::_exit(127);
+    }
+    ::execve(path, argv, environ);
+    WriteMessage(statusFd, 'E', errno);
+    ::_exit(127);
+}
+
+}  // namespace
+
+int PrepareChild(const char* dir) {
     ::setsid();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -60,22 +72,15 @@ void CloseOnExecFromThree() {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (dir && ::chdir(dir) != 0) {
-        WriteMessage(statusFd, 'E', errno);
-        ::_exit(127);
-    }
+    if (dir && ::chdir(dir) != 0) return errno;
     const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull >= 0 && devNull != 0) {
+    if (devNull > 0) {
         ::dup2(devNull, 0);
         ::close(devNull);
     }
     CloseOnExecFromThree();
-    ::execve(path, argv, environ);
-    WriteMessage(statusFd, 'E', errno);
-    ::_exit(127);
+    return 0;
 }
-
-}  // namespace
 
 SpawnResult SpawnDetached(const QString& program, const QStringList& args, const QString& workDir) {
     SpawnResult result;

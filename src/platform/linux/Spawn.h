@@ -20,6 +20,14 @@ struct SpawnResult {
     int error = 0;   // errno of the step that failed
 };
 
+// What every started program gets between fork and exec, on both launch
+// paths (SpawnDetached and GIO's launches of desktop entries): a new session,
+// default handling of every signal, an empty signal mask, stdin from
+// /dev/null (stdout and stderr stay the shell's), every descriptor from 3 up
+// closed at exec, and the working folder dir unless dir is null.
+// Async-signal-safe. Returns 0, or the errno of a chdir that failed.
+int PrepareChild(const char* dir);
+
 // program: absolute native path; argv[0] is the program's path. workDir:
 // the started program's working folder, empty for the shell's own.
 SpawnResult SpawnDetached(const QString& program, const QStringList& args,

@@ -12,6 +12,10 @@
 namespace zem {
 
 struct WindowStyler::X {
+    struct Disconnect {
+        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+    };
+    std::unique_ptr<xcb_connection_t, Disconnect> owned;
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, wmPid = 0, wmState = 0, maxVert = 0, maxHorz = 0,
@@ -20,7 +24,7 @@ struct WindowStyler::X {
 
 namespace {
 
-using xcbutil::Intern;
+using xcbutil::MakeReply;
 using xcbutil::SendToRoot;
 
 }  // namespace
@@ -30,12 +34,10 @@ WindowStyler::WindowStyler(int watchMs) : watchMs_(watchMs) {
     QObject::connect(&rescan_, &QTimer::timeout, this, [this] { Scan(); });
 }
 
+// The notifier (a child) goes with this object; it is switched off before
+// the connection closes.
 WindowStyler::~WindowStyler() {
-    delete notifier_;
-    if (x_) {
-        if (x_->conn) xcb_disconnect(x_->conn);
-        delete x_;
-    }
+    if (notifier_) notifier_->setEnabled(false);
 }
 
 bool WindowStyler::Available() { return Connect(); }
@@ -45,27 +47,29 @@ bool WindowStyler::Connect() {
     if (tried_) return false;
     tried_ = true;
     if (qgetenv("DISPLAY").isEmpty()) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    x_ = new X;
-    x_->conn = c;
-    x_->root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    x_->clientList = Intern(c, "_NET_CLIENT_LIST");
-    x_->wmPid = Intern(c, "_NET_WM_PID");
-    x_->wmState = Intern(c, "_NET_WM_STATE");
-    x_->maxVert = Intern(c, "_NET_WM_STATE_MAXIMIZED_VERT");
-    x_->maxHorz = Intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    x_->changeState = Intern(c, "WM_CHANGE_STATE");
-    x_->wmStateIcccm = Intern(c, "WM_STATE");
-    x_->activeWindow = Intern(c, "_NET_ACTIVE_WINDOW");
+    std::unique_ptr<xcb_connection_t, X::Disconnect> c(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(c.get())) return false;
+    x_ = std::make_unique<X>();
+    x_->conn = c.get();
+    x_->owned = std::move(c);
+    x_->root = xcb_setup_roots_iterator(xcb_get_setup(x_->conn)).data->root;
+    xcbutil::AtomCache atoms(x_->conn);
+    atoms.Intern({"_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
+                  "_NET_WM_STATE_MAXIMIZED_HORZ", "WM_CHANGE_STATE", "WM_STATE",
+                  "_NET_ACTIVE_WINDOW"});
+    x_->clientList = atoms["_NET_CLIENT_LIST"];
+    x_->wmPid = atoms["_NET_WM_PID"];
+    x_->wmState = atoms["_NET_WM_STATE"];
+    x_->maxVert = atoms["_NET_WM_STATE_MAXIMIZED_VERT"];
+    x_->maxHorz = atoms["_NET_WM_STATE_MAXIMIZED_HORZ"];
+    x_->changeState = atoms["WM_CHANGE_STATE"];
+    x_->wmStateIcccm = atoms["WM_STATE"];
+    x_->activeWindow = atoms["_NET_ACTIVE_WINDOW"];
     // The window manager rewrites _NET_CLIENT_LIST whenever it manages a window.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, x_->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    xcb_change_window_attributes(x_->conn, x_->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x_->conn);
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(x_->conn), QSocketNotifier::Read, this);
     QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
     return true;
 }
@@ -82,12 +86,11 @@ void WindowStyler::Watch(pid_t pid, int style) {
 void WindowStyler::ReadEvents() {
     if (!x_) return;
     bool changed = false;
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(x_->conn)) {
+    while (const auto ev = MakeReply(xcb_poll_for_event(x_->conn))) {
         if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev.get());
             if (p->atom == x_->clientList) changed = true;
         }
-        std::free(ev);
     }
     if (xcb_connection_has_error(x_->conn)) {
         // The server went away: nothing more can be styled.
@@ -118,16 +121,12 @@ void WindowStyler::Scan() {
         xcb_flush(x_->conn);
         return;
     }
-    auto* list = xcb_get_property_reply(
+    const auto list = MakeReply(xcb_get_property_reply(
         x_->conn,
         xcb_get_property(x_->conn, 0, x_->root, x_->clientList, XCB_ATOM_WINDOW, 0, 65536),
-        nullptr);
+        nullptr));
     std::vector<xcb_window_t> clients;
-    if (list && list->format == 32) {
-        const auto* v = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
-        clients.assign(v, v + xcb_get_property_value_length(list) / 4);
-    }
-    std::free(list);
+    for (uint32_t w : xcbutil::Values32(list.get())) clients.push_back(w);
     // All _NET_WM_PID requests first, then their replies: one round trip.
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(clients.size());
@@ -135,10 +134,10 @@ void WindowStyler::Scan() {
         cookies.push_back(
             xcb_get_property(x_->conn, 0, w, x_->wmPid, XCB_ATOM_CARDINAL, 0, 1));
     for (size_t i = 0; i < clients.size(); ++i) {
-        auto* r = xcb_get_property_reply(x_->conn, cookies[i], nullptr);
-        if (!r) continue;
-        if (r->format == 32 && xcb_get_property_value_length(r) >= 4) {
-            const pid_t pid = pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(r)));
+        const auto r = MakeReply(xcb_get_property_reply(x_->conn, cookies[i], nullptr));
+        const auto values = xcbutil::Values32(r.get());
+        if (!values.empty()) {
+            const pid_t pid = pid_t(values.front());
             for (auto it = watches_.begin(); it != watches_.end(); ++it) {
                 if (it->pid != pid || it->window) continue;
                 it->window = clients[i];
@@ -146,7 +145,6 @@ void WindowStyler::Scan() {
                 break;
             }
         }
-        std::free(r);
     }
     xcb_flush(x_->conn);
     if (watches_.empty()) rescan_.stop();
@@ -155,25 +153,19 @@ void WindowStyler::Scan() {
 bool WindowStyler::InEffect(unsigned window, int style) {
     if (style == 2) {
         // ICCCM WM_STATE: 3 is IconicState.
-        auto* r = xcb_get_property_reply(
+        const auto r = MakeReply(xcb_get_property_reply(
             x_->conn, xcb_get_property(x_->conn, 0, window, x_->wmStateIcccm, x_->wmStateIcccm, 0, 2),
-            nullptr);
-        const bool iconic = r && r->format == 32 && xcb_get_property_value_length(r) >= 4 &&
-                            *static_cast<const uint32_t*>(xcb_get_property_value(r)) == 3;
-        std::free(r);
-        return iconic;
+            nullptr));
+        const auto v = xcbutil::Values32(r.get());
+        return !v.empty() && v.front() == 3;
     }
-    auto* r = xcb_get_property_reply(
-        x_->conn, xcb_get_property(x_->conn, 0, window, x_->wmState, XCB_ATOM_ATOM, 0, 64), nullptr);
+    const auto r = MakeReply(xcb_get_property_reply(
+        x_->conn, xcb_get_property(x_->conn, 0, window, x_->wmState, XCB_ATOM_ATOM, 0, 64), nullptr));
     bool vert = false, horz = false;
-    if (r && r->format == 32) {
-        const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) {
-            vert = vert || v[i] == x_->maxVert;
-            horz = horz || v[i] == x_->maxHorz;
-        }
+    for (uint32_t a : xcbutil::Values32(r.get())) {
+        vert = vert || a == x_->maxVert;
+        horz = horz || a == x_->maxHorz;
     }
-    std::free(r);
     return vert && horz;
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <sys/types.h>
+#include <memory>
 #include <vector>
 
 class QSocketNotifier;
@@ -50,10 +51,10 @@ private:
     bool InEffect(unsigned window, int style);
 
     struct X;
-    X* x_ = nullptr;
+    std::unique_ptr<X> x_;
     bool tried_ = false;
     int watchMs_;
-    QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;  // a child of this object
     QTimer rescan_;
     std::vector<Watched> watches_;
 };

@@ -1,11 +1,13 @@
 // Shell window roles, focus and other programs' windows on X11 (EWMH).
-// The window keeper's queries (foreground window, its frame rectangle, its
-// maximised state) are answered from a model of the active window that X
-// events keep current, so a query costs no server round-trip while nothing
-// changes; see X11Windows.cpp.
+// The window keeper's queries are answered by ForegroundWindowModel, kept
+// current from X events, and its placements go through WindowPlacer; this
+// class feeds them Qt's X events and tells a watching timer when an input of
+// the keeper may have changed (WatchChanges).
 #pragma once
 
 #include "platform/Platform.h"
+
+#include <memory>
 
 namespace zem {
 
@@ -25,13 +27,14 @@ public:
     void SetWindowPos(std::uintptr_t window, std::uintptr_t insertAfter, int x, int y, int cx,
                       int cy, unsigned flags) override;
     std::uintptr_t NativeHandle(QWidget* window) override;
+    std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override;
 
     // False when Qt runs on another platform than xcb (offscreen, Wayland).
     bool Available() const;
 
 private:
     struct State;
-    State* s_;
+    std::unique_ptr<State> s_;
 };
 
 }  // namespace zem

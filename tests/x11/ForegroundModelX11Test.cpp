@@ -1,0 +1,139 @@
+// The foreground window model in this process, on a connection of its own to
+// the suite's X server and window manager: it follows a real client window
+// from X events, and a query while nothing changed sends no request at all.
+#include "platform/linux/ForegroundWindowModel.h"
+#include "x11/X11Harness.h"
+
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace zem::x11 {
+namespace {
+
+using xcbutil::MakeReply;
+
+// A plain client window from the suite's test client.
+class TestWindow {
+public:
+    TestWindow(int x, int y, int w, int h) {
+        proc_.start(ZEMBREL_TEST_CLIENT,
+                    {QString::number(x), QString::number(y), QString::number(w), QString::number(h)});
+        if (proc_.waitForStarted(5000) && proc_.waitForReadyRead(5000))
+            id_ = xcb_window_t(proc_.readLine().trimmed().toUInt(nullptr, 16));
+    }
+    ~TestWindow() {
+        proc_.kill();
+        proc_.waitForFinished(3000);
+    }
+    xcb_window_t Id() const { return id_; }
+
+private:
+    QProcess proc_;
+    xcb_window_t id_ = 0;
+};
+
+class ForegroundModelX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn_ = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(conn_));
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        atoms_ = std::make_unique<xcbutil::AtomCache>(conn_);
+        model_ = std::make_unique<ForegroundWindowModel>(conn_, root_, KeeperAtoms::Load(*atoms_));
+    }
+    void TearDown() override {
+        model_.reset();
+        atoms_.reset();
+        if (conn_) xcb_disconnect(conn_);
+    }
+    // Every event the server has sent so far goes to the model.
+    void Pump() {
+        MakeReply(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        while (const auto e = MakeReply(xcb_poll_for_event(conn_))) model_->HandleEvent(e.get());
+    }
+    QRect Rect() const {
+        const WindowInfo& i = model_->ForegroundInfo();
+        return i.rectKnown ? QRect(QPoint(i.left, i.top), QPoint(i.right - 1, i.bottom - 1)) : QRect();
+    }
+    // Feeds events and syncs until the model shows the window in front at r.
+    bool Shows(xcb_window_t w, const QRect& r) {
+        return WaitFor([&] {
+            Pump();
+            model_->Sync();
+            return model_->Foreground() == w && Rect() == r;
+        });
+    }
+    // The sequence number of a request that needs no reply: requests sent
+    // between two of them are the difference less one.
+    unsigned Sequence() { return xcb_no_operation(conn_).sequence; }
+
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::unique_ptr<xcbutil::AtomCache> atoms_;
+    std::unique_ptr<ForegroundWindowModel> model_;
+};
+
+TEST_F(ForegroundModelX11, FollowsTheForegroundWindowFromEvents) {
+    TestWindow a(100, 100, 300, 200);
+    ASSERT_NE(a.Id(), 0u);
+    EXPECT_TRUE(Shows(a.Id(), QRect(100, 100, 300, 200))) << Rect().x() << "," << Rect().y();
+    EXPECT_FALSE(model_->ForegroundInfo().maxVert);
+
+    // Moved by another client: the rectangle follows.
+    ASSERT_EQ(x11::Run("xdotool", {"windowmove", "0x" + QString::number(a.Id(), 16), "150", "60"}), 0);
+    EXPECT_TRUE(Shows(a.Id(), QRect(150, 60, 300, 200))) << Rect().x() << "," << Rect().y();
+
+    // A second window in front, then the first one activated again.
+    TestWindow b(500, 300, 200, 150);
+    ASSERT_NE(b.Id(), 0u);
+    EXPECT_TRUE(Shows(b.Id(), QRect(500, 300, 200, 150)));
+    ASSERT_EQ(x11::Run("xdotool", {"windowactivate", "0x" + QString::number(a.Id(), 16)}), 0);
+    EXPECT_TRUE(Shows(a.Id(), QRect(150, 60, 300, 200)));
+    // Any other window is read on request.
+    const WindowInfo other = model_->Info(b.Id());
+    ASSERT_TRUE(other.rectKnown);
+    EXPECT_EQ(QRect(QPoint(other.left, other.top), QPoint(other.right - 1, other.bottom - 1)),
+              QRect(500, 300, 200, 150));
+}
+
+TEST_F(ForegroundModelX11, AQueryWhileNothingChangedSendsNoRequest) {
+    TestWindow a(200, 150, 300, 200);
+    ASSERT_NE(a.Id(), 0u);
+    ASSERT_TRUE(Shows(a.Id(), QRect(200, 150, 300, 200)));
+    QThread::msleep(200);  // the window manager's last events for the new window
+    Pump();
+    model_->Sync();
+
+    const unsigned before = Sequence();
+    for (int i = 0; i < 100; ++i) {
+        model_->Sync();
+        EXPECT_EQ(model_->Foreground(), a.Id());
+        model_->Info(a.Id());
+    }
+    EXPECT_EQ(Sequence() - before, 1u) << "requests sent by 100 queries";
+
+    // After a move the next query reads the window again, once.
+    ASSERT_EQ(x11::Run("xdotool", {"windowmove", "0x" + QString::number(a.Id(), 16), "220", "170"}), 0);
+    ASSERT_TRUE(Shows(a.Id(), QRect(220, 170, 300, 200)));
+    QThread::msleep(100);
+    Pump();
+    model_->Sync();
+    const unsigned again = Sequence();
+    model_->Sync();
+    EXPECT_EQ(Sequence() - again, 1u);
+
+    // The counting itself: a stale model does send requests.
+    ASSERT_EQ(x11::Run("xdotool", {"windowmove", "0x" + QString::number(a.Id(), 16), "240", "180"}), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const uint64_t g = model_->Generation();
+        Pump();
+        return model_->Generation() != g;
+    }));
+    const unsigned stale = Sequence();
+    model_->Sync();
+    EXPECT_GT(Sequence() - stale, 1u);
+}
+
+}  // namespace
+}  // namespace zem::x11
