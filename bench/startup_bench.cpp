@@ -16,10 +16,11 @@
 // started process (DAMAGE), "mapped" to its first MapNotify; medians of the
 // trials, and the ratio of each median to the floor's.
 // Memory: Rss, Pss_Anon (smaps_rollup) and threads 5 s after visible.
-// Idle: the floor and the shell (settings on disk, window keeper off as at
-// every start) side by side for idle-seconds after 5 s of rest: CPU time of
-// all threads (schedstat, ns) and context switches of all threads (each is a
-// wakeup), per minute.
+// Idle: the floor, the floor with its label written once a second (what Qt
+// itself costs for a clock) and the shell (settings on disk, window keeper
+// off as at every start) side by side for idle-seconds after 5 s of rest:
+// CPU time of all threads (schedstat, ns) and context switches of all
+// threads (each is a wakeup), per minute.
 // Programs refresh: the listing of the installed applications (GIO) and the
 // links made in drive C's Programs folder, each in a fresh process, with 50
 // and 1000 installed entries: once on an empty folder, once on a folder that
@@ -54,7 +55,6 @@
 #include <map>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -446,20 +446,25 @@ int main(int argc, char** argv) {
 
     std::printf("idle, window keeper off: %d s after 5 s of rest, per minute\n", idleSeconds);
     {
-        const Started f = StartAndWatch(watch, programs[0]);
-        const Started z = StartAndWatch(watch, programs[2]);
+        Program ticking = programs[0];
+        ticking.name = "floor, label each 1 s";
+        ticking.argv = {argv[0], "--floor-clock"};
+        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[2]};
+        std::vector<Started> started;
+        for (const Program* p : idle) started.push_back(StartAndWatch(watch, *p));
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        const Load f0 = LoadOf(f.pid), z0 = LoadOf(z.pid);
+        std::vector<Load> before;
+        for (const Started& s : started) before.push_back(LoadOf(s.pid));
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        const Load f1 = LoadOf(f.pid), z1 = LoadOf(z.pid);
         const double minutes = Ms(Clock::now() - t0) / 60000.0;
-        for (const auto& [name, a, b] : {std::tuple{programs[0].name, f0, f1},
-                                        std::tuple{std::string("zembrel"), z0, z1}})
-            std::printf("  %-24s %7.1f ms CPU %7.1f wakeups\n", name.c_str(),
-                        (b.cpuMs - a.cpuMs) / minutes, double(b.switches - a.switches) / minutes);
-        End(f.pid);
-        End(z.pid);
+        for (size_t k = 0; k < idle.size(); ++k) {
+            const Load after = LoadOf(started[k].pid);
+            std::printf("  %-24s %7.1f ms CPU %7.1f wakeups\n", idle[k]->name.c_str(),
+                        (after.cpuMs - before[k].cpuMs) / minutes,
+                        double(after.switches - before[k].switches) / minutes);
+        }
+        for (const Started& s : started) End(s.pid);
     }
 
     std::printf("Programs refresh alone (fresh process each; median of %d)\n", trials);
