@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QLabel;
 
@@ -136,11 +137,46 @@ public:
     void SetBorderWidth(int pixels);
 };
 
+// A click by the mouse, by Space on the focused button, or by Enter / Esc
+// for the default / cancel button of its form.
 class CommandButton : public Control {
 public:
     CommandButton(Form& owner, const QString& name, const QString& caption);
     void SetCaption(const QString& caption);
     QString Caption() const;
+    // Enter anywhere in the form clicks the default button, Esc the cancel one.
+    void SetDefault(bool on);
+    void SetCancel(bool on);
+
+private:
+    std::vector<QObject*> defaultKeys_;  // shortcuts owned by the form's window
+    std::vector<QObject*> cancelKeys_;
+};
+
+// A combo box with an editable text and a drop-down list. Choosing an entry
+// from the list, or setting ListIndex from code to another index, sets the
+// text to that entry and raises Click. Typing into the text, or setting it
+// from code to another text, raises Change.
+class ComboBox : public Control {
+public:
+    ComboBox(Form& owner, const QString& name);
+    void Clear();
+    void AddItem(const QString& text);
+    int ListCount() const;
+    // Throws errInvalidValue outside 0..ListCount-1.
+    QString List(int index) const;
+    // -1 when the text is not an entry chosen from the list.
+    int ListIndex() const { return listIndex_; }
+    // Throws errInvalidValue outside -1..ListCount-1.
+    void SetListIndex(int index);
+    QString Text() const;
+    void SetText(const QString& text);
+    // The user's choice of an entry (what a pick in the drop-down does).
+    void UserChoose(int index);
+    QComboBox* Combo() const;
+
+private:
+    int listIndex_ = -1;
 };
 
 // A timer ticking on the UI thread. Tests may call Fire() to tick at once.

@@ -18,8 +18,13 @@ namespace zem {
 // Error numbers used by the runtime (the classic ones where they exist).
 constexpr int errTypeMismatch = 13;
 constexpr int errOverflow = 6;
+constexpr int errOutOfMemory = 7;
+constexpr int errInvalidCall = 5;
 constexpr int errInvalidValue = 380;
 constexpr int errFileNotFound = 53;
+constexpr int errDeviceUnavailable = 68;
+constexpr int errPathFileAccess = 75;
+constexpr int errPathNotFound = 76;
 constexpr int errUnrecognized = 1000;
 
 class Error : public std::exception {

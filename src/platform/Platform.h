@@ -5,12 +5,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -51,6 +53,19 @@ public:
     virtual long SetValue(HKEY key, const QString& name, std::uint32_t type,
                           const QByteArray& data) = 0;
     virtual long CloseKey(HKEY key) = 0;
+    // RegOpenKeyExA: opens an existing key asking for the given access
+    // rights (a mask such as KEY_QUERY_VALUE 0x1); options must be 0. The
+    // hive has no access control, so by default this is OpenKey; a layer
+    // that cannot be written still opens and refuses the writes themselves.
+    virtual long OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options,
+                           std::uint32_t access, HKEY* result) {
+        (void)access;
+        if (options != 0) {
+            *result = 0;
+            return 87;  // ERROR_INVALID_PARAMETER
+        }
+        return OpenKey(root, subkey, result);
+    }
 };
 
 // ---------------------------------------------------------------- launcher
@@ -162,6 +177,91 @@ public:
     }
 };
 
+// ---------------------------------------------------------------- file system
+// Drives and folders in Windows paths ("C:\WINDOWS\Start Menu\Programs").
+// Names match case-insensitively; hidden (dot) entries are never listed;
+// listings come sorted case-insensitively. A folder that cannot be read
+// throws zem::Error.
+struct DriveInfo {
+    QChar letter;   // upper case
+    QString label;  // the volume label or the folder's name; may be empty
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // The drives in letter order.
+    virtual std::vector<DriveInfo> Drives() = 0;
+    // The process's current drive.
+    virtual QChar CurrentDrive() = 0;
+    // The current folder of a drive, as a full path ("C:\", "C:\WINDOWS").
+    // Throws zem::Error for a drive that does not exist.
+    virtual QString CurrentFolder(QChar drive) = 0;
+    // Makes a folder the current folder of its drive (the current drive
+    // stays). Throws zem::Error when it is no folder.
+    virtual void SetCurrentFolder(const QString& path) = 0;
+    // The full path of an existing folder, spelled as on disk: drive letter
+    // upper case, no trailing backslash except at a root. Throws zem::Error
+    // when it is no folder.
+    virtual QString FolderPath(const QString& path) = 0;
+    // Names of the folders inside a folder.
+    virtual QStringList ListFolders(const QString& path) = 0;
+    // Names of the files inside a folder that match the patterns (see
+    // MatchesPattern in FileLists.h).
+    virtual QStringList ListFiles(const QString& path, const QString& pattern) = 0;
+    // Whether a file or folder of that path exists.
+    virtual bool Exists(const QString& path) = 0;
+};
+
+// ---------------------------------------------------------------- file icons
+// The picture the desktop associates with a file (ExtractAssociatedIcon).
+class FileIcons {
+public:
+    virtual ~FileIcons() = default;
+    // The icon of a file at its normal size (32 x 32 pixels), by the file's
+    // full path as the file lists give it; a null pixmap when there is none.
+    // Files of one type give copies of one shared pixmap.
+    virtual QPixmap AssociatedIcon(const QString& path) = 0;
+};
+
+// ---------------------------------------------------------------- clipboard
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Empties the clipboard; throws zem::Error when it cannot be opened.
+    virtual void Empty() = 0;
+};
+
+// ---------------------------------------------------------------- memory blocks
+// A large block of memory really taken from the system: every byte of it
+// has been written. Released when destroyed.
+class MemoryBlock {
+public:
+    virtual ~MemoryBlock() = default;
+    virtual std::size_t Size() const = 0;  // bytes
+    virtual const char* Data() const = 0;
+};
+
+// errOutOfMemory (7) is what a refused block throws.
+class MemoryBlocks {
+public:
+    virtual ~MemoryBlocks() = default;
+    // A text of `characters` blanks of two bytes each (0x20, 0x00), every
+    // character written. Throws zem::Error (out of memory) when the system
+    // cannot give that much without putting the shell or anything else at
+    // risk, or when the allocation fails; nothing is held then.
+    virtual std::unique_ptr<MemoryBlock> TakeBlanks(std::size_t characters) = 0;
+};
+
+// ---------------------------------------------------------------- file lookup
+class FileLookup {
+public:
+    virtual ~FileLookup() = default;
+    // Whether an ordinary file of that path (a Windows path through the drive
+    // map, or a native one) exists; folders and hidden files do not count.
+    virtual bool FileExists(const QString& path) = 0;
+};
+
 // Everything the forms reach of the platform.
 struct Platform {
     Registry* registry = nullptr;
@@ -171,6 +271,11 @@ struct Platform {
     MessageBoxes* messages = nullptr;
     ProcessEnd* processEnd = nullptr;
     Windows* windows = nullptr;
+    FileSystem* files = nullptr;
+    FileIcons* icons = nullptr;
+    Clipboard* clipboard = nullptr;
+    MemoryBlocks* memory = nullptr;
+    FileLookup* fileLookup = nullptr;
 };
 
 }  // namespace zem

@@ -220,6 +220,7 @@ void Form::EnsureNative() {
         if (border_ == BorderStyle::Sizable) flags |= Qt::WindowMinMaxButtonsHint;
         break;
     }
+    if (!controlBox_) flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
     window_->setWindowFlags(flags);
     static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
     window_->winId();  // the native window exists from here on
@@ -237,6 +238,20 @@ void Form::Show() {
     if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) &&
         QGuiApplication::platformName() != QLatin1String("offscreen"))
         window_->raise();
+    // Showing a dialog brings it forward with the keyboard focus, also when
+    // it is open already (window managers give none to a tool window).
+    if (role_ == WindowRole::Dialog || role_ == WindowRole::ToolWindow) {
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+void Form::SetMousePointer(int pointer) {
+    pointer_ = pointer;
+    if (pointer == 11)
+        window_->setCursor(Qt::WaitCursor);
+    else
+        window_->unsetCursor();
 }
 
 void Form::Hide() { window_->hide(); }
@@ -256,6 +271,8 @@ FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {}
 
 FormRegistry::~FormRegistry() {
     *alive_ = false;
+    if (screenPointer_ == 11 && QCoreApplication::instance() && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
     // No handler runs: forms are simply destroyed.
     auto forms = std::move(forms_);
     forms.clear();
@@ -305,6 +322,14 @@ void FormRegistry::Dispatch(const std::function<void()>& handler) {
 
 void FormRegistry::DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void FormRegistry::SetScreenMousePointer(int pointer) {
+    if (pointer == screenPointer_) return;
+    if (screenPointer_ == 11 && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    screenPointer_ = pointer;
+    if (pointer == 11) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void FormRegistry::ScheduleCollect() {

@@ -40,6 +40,8 @@ struct Events {
     std::function<void()> Click;
     std::function<void()> DblClick;
     std::function<void()> Change;
+    // A file list's folder changed.
+    std::function<void()> PathChange;
     // button, shift, x, y (twips, relative to the control)
     std::function<void(int, int, float, float)> MouseMove;
     std::function<void(int, int, float, float)> MouseDown;
@@ -106,6 +108,8 @@ public:
     void SetRole(WindowRole role) { role_ = role; }
     // A managed window that stays out of the task list.
     void SetShowInTaskbar(bool show) { showInTaskbar_ = show; }
+    // A managed window without a close box (and without a system menu).
+    void SetControlBox(bool on) { controlBox_ = on; }
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -117,6 +121,10 @@ public:
     void Hide();
     bool Visible() const;
     void Refresh();
+
+    // The mouse pointer over this window: 0 default, 11 hourglass.
+    void SetMousePointer(int pointer);
+    int MousePointer() const { return pointer_; }
 
     // Calls f whenever the form is placed, by code or by the window manager
     // (Timer::WakeOn); one call per key.
@@ -155,8 +163,10 @@ private:
     WindowRole role_ = WindowRole::Dialog;
     bool roleApplied_ = false;
     bool showInTaskbar_ = true;
+    bool controlBox_ = true;
     bool unloading_ = false;
     bool dead_ = false;
+    int pointer_ = 0;
     // What code last wrote, and the pixel value it was placed at.
     float leftTw_ = 0, topTw_ = 0;
     int leftPx_ = 0, topPx_ = 0;
@@ -221,6 +231,10 @@ public:
     void Dispatch(const std::function<void()>& handler);
     // Lets pending window messages run.
     void DoEvents();
+    // The mouse pointer over every window of the program (Screen.MousePointer):
+    // 0 default, 11 hourglass.
+    void SetScreenMousePointer(int pointer);
+    int ScreenMousePointer() const { return screenPointer_; }
     // Frees forms unloaded earlier, when no handler is running.
     void CollectGarbage();
     int HandlerDepth() const { return depth_; }
@@ -235,6 +249,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<Form>> forms_;
     std::vector<std::unique_ptr<Form>> graveyard_;
     int depth_ = 0;
+    int screenPointer_ = 0;
     bool collectQueued_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

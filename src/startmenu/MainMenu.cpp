@@ -146,7 +146,7 @@ void MainMenu::MenuProg_MouseMove(int, int, float, float) {
         programs.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() + kProgramsBelowBar);
     if (BarSideOf(bar.Top()) == BarSide::Bottom)
         programs.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() - kProgramsAboveBar);
-    // The folder list reads the disk again here once the submenu has one.
+    programs.LnkDir.Refresh();
     programs.Show();
     ShortCutShow.SetValue(1);
 }

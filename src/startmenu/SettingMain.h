@@ -1,5 +1,6 @@
-// SettingMain: the settings submenu. Its controls and behaviour come with their own work;
-// until then it is an empty form that can be shown, placed and unloaded.
+// SettingMain: the settings submenu. Two item pictures, Control Panel and
+// the shell's own settings, framed by five lines; both items close the
+// menus first.
 #pragma once
 
 #include "platform/Controls.h"
@@ -8,13 +9,26 @@ namespace zem {
 
 class SettingMain : public Form {
 public:
-    explicit SettingMain(FormRegistry& forms) : Form(forms, "SettingMain") {
-        // A submenu beside the start menu: borderless, above other windows,
-        // not in the task list.
-        SetBorderStyle(BorderStyle::None);
-        SetRole(WindowRole::Popup);
-        SetClientSize(2175, 735);
-    }
+    explicit SettingMain(FormRegistry& forms);
+
+    // Control Panel: tells the user it is not there yet, starts the file
+    // manager instead.
+    Image Set1{*this, "Set1"};
+    // Zembrel settings: the settings dialog. In front of Set1, which it
+    // overlaps by 15 twips.
+    Image Set2{*this, "Set2"};
+
+    // The frame (top, right, left, bottom) and the separator, in front of
+    // the pictures.
+    Line Line1{*this, "Line1", 0, 0, 2160, 0};
+    Line Line2{*this, "Line2", 2160, 0, 2160, 720};
+    Line Line3{*this, "Line3", 0, 0, 0, 720};
+    Line Line4{*this, "Line4", 0, 720, 2280, 720};
+    Line Line5{*this, "Line5", 0, 360, 2280, 360};
+
+private:
+    void Set1_Click();
+    void Set2_Click();
 };
 
 }  // namespace zem

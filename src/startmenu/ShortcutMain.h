@@ -1,21 +1,40 @@
-// ShortcutMain: the programs submenu. Its controls and behaviour come with their own work;
-// until then it is an empty form that can be shown, placed and unloaded.
+// ShortcutMain: the programs submenu. A folder list over a file list, with a
+// small drive list in the folder list's lower right corner, browsing the
+// Start Menu folder (the setting StartMenuPath). A click on a file opens it
+// through its association after closing the menus; with the mini-mode box
+// MiniCheck ticked the shell collapses to the mini window first. The caption,
+// never visible, holds the path of the file being opened.
 #pragma once
 
-#include "platform/Controls.h"
+#include "platform/FileLists.h"
 
 namespace zem {
 
 class ShortcutMain : public Form {
 public:
-    explicit ShortcutMain(FormRegistry& forms) : Form(forms, "ShortcutMain") {
-        // A submenu beside the start menu: borderless, above other windows,
-        // not in the task list.
-        SetBorderStyle(BorderStyle::None);
-        SetRole(WindowRole::Popup);
-        SetClientSize(2715, 6255);
-        SetBackColor(0x00FFC0C0);
-    }
+    explicit ShortcutMain(FormRegistry& forms);
+
+    DirListBox LnkDir{*this, "LnkDir"};
+    FileListBox LnkFile{*this, "LnkFile"};
+    DriveListBox LnkDrive{*this, "LnkDrive"};
+    // The mini-mode choice for the next click: 0 off, 1 on. Not stored.
+    CheckBox MiniCheck{*this, "MiniCheck"};
+
+protected:
+    void Load() override;
+
+private:
+    void LnkDrive_Change();
+    void LnkDir_Change();
+    void LnkFile_Click();
+    void CollapseAndOpenFile();
+
+    // The selected file's full path: the list's folder, a backslash and the
+    // name (so "C:\" gives "C:\\name").
+    QString SelectedFilePath() const;
+    // Opens the caption's file; a refusal (32 or less) throws.
+    void OpenCaptionFile();
+    void ShowOpenFailure();
 };
 
 }  // namespace zem

@@ -63,6 +63,13 @@ QPixmap QuickLaunchIcon(int index) {
     return Render(names[index], 24, 23, QRectF(1, 0, 22, 22));
 }
 
+QPixmap SystemIcon(int index) {
+    static const char* names[] = {"mycomputer", "recyclebin", "help",
+                                  "scandisk",   "defrag",     "regedit"};
+    if (index < 0 || index > 5) return QPixmap();
+    return Render(names[index], 32, 32);
+}
+
 QIcon WindowIcon() {
     // One icon for every window: Qt caches the pixmaps a window icon hands
     // to the window system per icon, so a new icon for each new window would

@@ -26,5 +26,8 @@ QPixmap StartButton();
 // lower edge cuts off.
 QPixmap QuickLaunchIcon(int index);
 QIcon WindowIcon();
+// The desktop window's six fixed icons, 32 x 32: 0 My Computer, 1 Recycle
+// Bin, 2 help, 3 disk checking, 4 defragmenting, 5 registry editor.
+QPixmap SystemIcon(int index);
 
 }  // namespace zem::Artwork

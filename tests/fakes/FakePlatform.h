@@ -5,10 +5,13 @@
 #include "platform/Hive.h"
 #include "platform/Platform.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace zem::test {
@@ -17,6 +20,7 @@ namespace zem::test {
 class FakeRegistry : public MemoryRegistry {
 public:
     int opens = 0, creates = 0, closes = 0, sets = 0;
+    QStringList setNames;  // the value names of every SetValue, in order
     bool failCreate = false;
     bool failSet = false;
 
@@ -25,6 +29,10 @@ public:
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    // Records the options and access rights asked for.
+    long OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options, std::uint32_t access,
+                   HKEY* result) override;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> openExCalls;  // options, access
 
     // Raw access for fixtures: HKEY_LOCAL_MACHINE\Software\Zembrel by default.
     void Put(const QString& name, std::uint32_t type, const QByteArray& data,
@@ -50,6 +58,8 @@ public:
     QSet<QString> failing;
     bool failAll = false;
     int openResult = 42;
+    // Runs inside each OpenWithAssociation call.
+    std::function<void(const QString&)> whileOpening;
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
@@ -139,6 +149,94 @@ public:
     }
 };
 
+// Drives and folders in memory. Paths are Windows paths; names match
+// case-insensitively and keep the spelling they were added with.
+class FakeFileSystem : public FileSystem {
+public:
+    FakeFileSystem();  // drive C: labelled "drive_c" with an empty root
+    // Adds a drive (its root folder too); the label may be empty.
+    void AddDrive(QChar letter, const QString& label = QString());
+    void RemoveDrive(QChar letter);
+    // Adds a folder and any missing folders above it.
+    void AddFolder(const QString& path);
+    // Adds files inside a folder (made when missing).
+    void AddFiles(const QString& folder, const QStringList& names);
+    // Removes a folder with everything inside it, or a file.
+    void Remove(const QString& path);
+    // Folders (full paths, any case) whose listing fails.
+    QStringList unreadable;
+    QChar currentDrive = 'C';
+    // Listings made, folders and files.
+    int folderListings = 0, fileListings = 0;
+
+    std::vector<DriveInfo> Drives() override;
+    QChar CurrentDrive() override { return currentDrive; }
+    QString CurrentFolder(QChar drive) override;
+    void SetCurrentFolder(const QString& path) override;
+    QString FolderPath(const QString& path) override;
+    QStringList ListFolders(const QString& path) override;
+    QStringList ListFiles(const QString& path, const QString& pattern) override;
+    bool Exists(const QString& path) override;
+
+private:
+    struct Folder {
+        QString path;  // as spelled
+        QStringList folders, files;
+        QSet<QString> fileKeys;  // upper case
+    };
+    Folder* Find(const QString& path);
+    Folder& Read(const QString& path);
+    std::map<QString, Folder> folders_;  // by upper-case path
+    std::map<QChar, QString> labels_;
+    std::map<QChar, QString> current_;
+};
+
+// Icons by the file's extension (upper-cased, without the dot): each
+// extension in byExtension gets its own picture; every other file has none.
+// Records every path asked for.
+class FakeIcons : public FileIcons {
+public:
+    std::vector<QString> asked;
+    QHash<QString, QPixmap> byExtension;
+    bool failAll = false;  // throws zem::Error, as a broken icon lookup would
+    // Runs inside each lookup (a handler that runs meanwhile, in tests).
+    std::function<void(const QString&)> whileAsked;
+    QPixmap AssociatedIcon(const QString& path) override;
+    // A 32 x 32 picture of one colour, for byExtension.
+    static QPixmap Solid(QColor color);
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    QString text = "something copied";
+    int empties = 0;
+    bool fail = false;
+    void Empty() override;
+};
+
+// Memory blocks that take nothing real: each block is recorded, and the
+// system can be told to refuse the block numbered refuseAt (1 the first).
+class FakeMemory : public MemoryBlocks {
+public:
+    int taken = 0;      // blocks handed out so far
+    int held = 0;       // blocks not yet released
+    int mostHeld = 0;   // the most held at one time
+    int refuseAt = 0;   // 0: never refuse
+    std::vector<std::size_t> sizes;  // characters of each block asked for
+    std::function<void()> onRelease;
+    std::unique_ptr<MemoryBlock> TakeBlanks(std::size_t characters) override;
+};
+
+class FakeFiles : public FileLookup {
+public:
+    QSet<QString> existing;  // paths as the caller spells them
+    QStringList asked;
+    bool FileExists(const QString& path) override {
+        asked << path;
+        return existing.contains(path);
+    }
+};
+
 // The whole fake platform and a form registry over it.
 struct FakeShell {
     FakeRegistry registry;
@@ -148,6 +246,11 @@ struct FakeShell {
     FakeMessages messages;
     FakeProcessEnd processEnd;
     FakeWindows windows;
+    FakeFileSystem files;
+    FakeIcons icons;
+    FakeClipboard clipboard;
+    FakeMemory memory;
+    FakeFiles fileLookup;
     Platform platform;
     FormRegistry forms;
 

@@ -17,4 +17,19 @@ inline void Hover(QWidget* widget, QPoint pos = QPoint(3, 3)) {
     QApplication::sendEvent(widget, &move);
 }
 
+// A double click as the window system delivers it: press, release, the
+// second press as a double click, release.
+inline void DoubleClick(QWidget* widget, QPoint pos) {
+    const QPoint global = widget->mapToGlobal(pos);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, global, Qt::LeftButton, buttons, Qt::NoModifier,
+                      QPointingDevice::primaryPointingDevice());
+        QApplication::sendEvent(widget, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
 }  // namespace zem::test

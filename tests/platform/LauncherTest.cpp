@@ -383,6 +383,26 @@ TEST_F(ResolveTest, WindowsToolsAndPrograms) {
     for (const auto& k : cases) ExpectPlan(r, k.line, k.e);
 }
 
+// Disk checking: a real SCANDSKW.EXE first, else a disk utility without the
+// Windows switches, else the tool's own failure.
+TEST_F(ResolveTest, DiskCheckingFindsADiskUtility) {
+    ASSERT_TRUE(QFile::remove(c + "/WINDOWS/SCANDSKW.EXE"));
+    auto failure = [](const LaunchResolver& r, const QString& line) {
+        try {
+            r.Resolve(line);
+        } catch (const Error& e) {
+            return e.Description();
+        }
+        return QString("started");
+    };
+    EXPECT_EQ(failure(Resolver(), "SCANDSKW.EXE /ALL"), "File not found: SCANDSKW.EXE");
+    EXPECT_EQ(failure(Resolver(), "DEFRAG.EXE /ALL/NOPROMPT"), "File not found: DEFRAG.EXE");
+    MakeExecutable(bin + "/gparted");
+    ExpectPlan(Resolver(), "SCANDSKW.EXE /ALL", {LaunchPlan::Kind::Program, bin + "/gparted", {}});
+    MakeExecutable(bin + "/gnome-disks");
+    ExpectPlan(Resolver(), "scandskw.exe /ALL", {LaunchPlan::Kind::Program, bin + "/gnome-disks", {}});
+}
+
 TEST_F(ResolveTest, NothingStartableFails) {
     const LaunchResolver r = Resolver();
     QString bad = QString::fromUtf8("\xff\xfe\x80 echo");  // not UTF-8
@@ -532,6 +552,21 @@ TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\nofolder\\x.txt"), 3);
     EXPECT_EQ(launcher->OpenWithAssociation(0, "Q:\\x.txt"), 3);
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\..\\x.txt"), 3);
+}
+
+// The programs submenu builds "C:\\name" at a drive's root and hands it on
+// in that form.
+TEST_F(StartTest, ADesktopEntryAtADrivesRootOpensThroughADoubledBackslash) {
+    QFile f(c + "/Recorder Link.desktop");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + QFile::encodeName(bin) +
+            "/recorder from-link\n");
+    f.close();
+    EXPECT_GT(launcher->OpenWithAssociation(0, "C:\\\\Recorder Link.desktop"), 32);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].args, QStringList{"from-link"});
+    EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\\\No Link.desktop"), 2);
 }
 
 // ------------------------------------------------------------------ search and folders

@@ -1,65 +1,200 @@
-// The Programs folder of drive C follows the installed applications while
-// the shell runs: entries installed or removed after the start show there
-// without a restart, and the shell itself lists nothing through GIO.
+// The programs and settings submenus on a real X server, driven by real
+// pointer moves, clicks and keys: opening Programs from the start menu,
+// double clicking a category folder, clicking a link that starts its
+// application through its desktop entry (a recorder in a temporary XDG data
+// folder), the same with the mini-mode box ticked, and Control Panel's
+// message followed by the file manager (an App Paths recorder), and the
+// arrow keys in the file list.
+#include "helpers/RecordLog.h"
 #include "x11/X11Harness.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zem::x11 {
 namespace {
 
-void WriteEntry(const QString& path, const QString& name, const QString& categories) {
+using test::ReadRecords;
+
+int Px(double twips) { return int(std::lround(twips / 15.0)); }
+
+void WriteText(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\nCategories=" +
-             categories + "\n")
-                .toUtf8());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(text);
 }
 
-// Threads of a process by name.
-QStringList Threads(pid_t pid) {
-    QStringList out;
-    const QString task = QString("/proc/%1/task").arg(pid);
-    for (const QString& t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(task + "/" + t + "/comm");
-        if (comm.open(QIODevice::ReadOnly)) out << QString::fromUtf8(comm.readAll()).trimmed();
+void Pointer(int x, int y) { Xdo({"mousemove", QString::number(x), QString::number(y)}); }
+
+// Rows of the lists are 16 pixels high, inside a one-pixel frame.
+constexpr int kRow = 16;
+int RowY(int listTopPx, int row) { return listTopPx + 1 + row * kRow + kRow / 2; }
+
+class ProgramsX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.Ok()) GTEST_SKIP() << "no X server";
+        // The applications the launcher files under Programs: only these,
+        // so that the category folders are known.
+        const QByteArray rec = QByteArray(ZEMBREL_RECORDER);
+        WriteText(shell.DataHome() + "/applications/zem-recorder.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Recorder Probe\nCategories=Utility;\nExec=" +
+                      rec + " " + QFile::encodeName(AppLog()) + " started\n");
+        WriteText(shell.DataHome() + "/applications/zem-web.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Web Probe\nCategories=Network;\nExec=" +
+                      rec + " " + QFile::encodeName(AppLog()) + " web\n");
+        QDir().mkpath(SystemData());
+        shell.WriteHive(
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
+            "Paths\\EXPLORER.EXE]\n@=\"" + rec + " " + QFile::encodeName(ExplorerLog()) + "\"\n");
+        Pointer(1000, 740);
+        ASSERT_TRUE(shell.Start({{"XDG_DATA_DIRS", SystemData()}}));
+        pid = shell.Pid();
     }
-    return out;
+    QString AppLog() const { return shell.Home() + "/app.log"; }
+    QString ExplorerLog() const { return shell.Home() + "/explorer.log"; }
+    QString SystemData() const { return shell.Home() + "/sysdata"; }
+
+    xcb_window_t WaitMapped(const char* form) {
+        xcb_window_t w = 0;
+        WaitFor([&] { return (w = x.MappedForm(pid, form)) != 0; }, 5000);
+        return w;
+    }
+    bool WaitGone(const char* form) {
+        return WaitFor([&] { return x.MappedForm(pid, form) == 0; }, 5000);
+    }
+    // The start menu below the bar, then the mouse resting on Programs.
+    QRect OpenPrograms() {
+        ClickAt(55, 12);
+        if (!WaitMapped("MainMenu")) return QRect();
+        Pointer(Px(20) + 24 + 80, Px(380) + Px(3000) + 20);
+        const xcb_window_t w = WaitMapped("ShortcutMain");
+        if (!w) return QRect();
+        QThread::msleep(150);  // painted
+        return x.RootGeometry(w);
+    }
+    // Double clicks the Accessories folder (rows: c:\, WINDOWS, Start Menu,
+    // Programs, Accessories, Internet) and clicks the first file.
+    void OpenTheLink(const QRect& sub) {
+        ClickAt(sub.x() + 40, sub.y() + RowY(0, 4), 2);
+        QThread::msleep(300);
+        ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 0));
+    }
+
+    Xcb x;
+    Shell shell;
+    pid_t pid = 0;
+};
+
+TEST_F(ProgramsX11, ACategoryFolderThenALinkStartsItsApplicationAndClosesTheMenus) {
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    EXPECT_EQ(sub, QRect(Px(2550), Px(3370), 181, 417));
+    EXPECT_TRUE(x.OverrideRedirect(x.MappedForm(pid, "ShortcutMain")));
+    // A single click on the folder only highlights it: the file list stays
+    // on Programs, which holds no files, so a click there starts nothing.
+    ClickAt(sub.x() + 40, sub.y() + RowY(0, 4));
+    QThread::msleep(500);
+    ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 0));
+    QThread::msleep(500);
+    EXPECT_TRUE(ReadRecords(AppLog()).empty());
+    EXPECT_TRUE(x.MappedForm(pid, "ShortcutMain"));
+
+    OpenTheLink(sub);
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
+        << "the application of the link did not start";
+    const auto recs = ReadRecords(AppLog());
+    EXPECT_EQ(recs[0].args, QStringList{"started"});
+    EXPECT_TRUE(WaitGone("ShortcutMain"));
+    EXPECT_TRUE(WaitGone("MainMenu"));
+    EXPECT_TRUE(x.MappedForm(pid, "MainForm"));
+    EXPECT_TRUE(shell.Running());
+
+    // The next opening shows the folder the user browsed to: the link is
+    // at the top of the file list again.
+    QThread::msleep(600);
+    const QRect again = OpenPrograms();
+    ASSERT_FALSE(again.isNull());
+    ClickAt(again.x() + 40, again.y() + RowY(Px(4080), 0));
+    EXPECT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 2; }, 8000));
 }
 
-TEST(ProgramsX11, EntriesInstalledOrRemovedWhileTheShellRunsShowWithoutARestart) {
-    Shell shell;
-    const QString system = shell.Home() + "/system";  // stands in for /usr/share
-    WriteEntry(system + "/applications/zem-editor.desktop", "Zem Editor", "Utility;TextEditor;");
-    const std::map<QString, QString> env{{"XDG_DATA_DIRS", system}};
-    ASSERT_TRUE(shell.Start(env));
-    const QString programs = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";
-    const QString editor = programs + "/Accessories/Zem Editor.desktop";
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo(editor).isSymLink(); }));
-    EXPECT_EQ(QFile::symLinkTarget(editor), system + "/applications/zem-editor.desktop");
-
-    // The user's own applications folder does not exist yet at the start.
-    const QString mine = shell.DataHome() + "/applications/zem-mail.desktop";
-    WriteEntry(mine, "Zem Mail", "Network;Email;");
-    const QString mail = programs + "/Internet/Zem Mail.desktop";
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo(mail).isSymLink(); }));
-    EXPECT_EQ(QFile::symLinkTarget(mail), mine);
-
-    // A system package comes and goes.
-    WriteEntry(system + "/applications/zem-paint.desktop", "Zem Paint", "Graphics;");
-    EXPECT_TRUE(WaitFor([&] { return QFileInfo(programs + "/Graphics/Zem Paint.desktop").isSymLink(); }));
-    QFile::remove(system + "/applications/zem-editor.desktop");
-    EXPECT_TRUE(WaitFor([&] { return !QFileInfo(editor).isSymLink(); }));
-    EXPECT_TRUE(QFileInfo(mail).isSymLink());
-
-    // The listing ran in helpers that have ended: the bar keeps no GIO
-    // worker thread.
+TEST_F(ProgramsX11, WithTheMiniBoxTheShellCollapsesAndStartsTheLink) {
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    const xcb_window_t bar = x.MappedForm(pid, "MainForm");
+    ASSERT_NE(bar, 0u);
+    const int barTop = x.RootGeometry(bar).y();
+    // The mini-mode box in the top right corner.
+    ClickAt(sub.x() + Px(2520) + 8, sub.y() + 8);
+    QThread::msleep(300);
+    OpenTheLink(sub);
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000));
+    const xcb_window_t mini = WaitMapped("MainMini");
+    ASSERT_NE(mini, 0u);
+    EXPECT_EQ(x.Frame(mini).x(), 0);
+    EXPECT_NEAR(x.Frame(mini).y(), barTop, 1);
+    EXPECT_TRUE(WaitGone("MainForm"));
+    EXPECT_TRUE(WaitGone("ShortcutMain"));
+    EXPECT_TRUE(WaitGone("MainMenu"));
+    QThread::msleep(300);
+    EXPECT_EQ(ReadRecords(AppLog()).size(), 1u) << "opened once";
     EXPECT_TRUE(shell.Running());
-    EXPECT_FALSE(Threads(shell.Pid()).contains("gmain")) << Threads(shell.Pid()).join(' ').toStdString();
+}
+
+TEST_F(ProgramsX11, ControlPanelShowsItsMessageThenStartsTheFileManager) {
+    ClickAt(55, 12);
+    ASSERT_TRUE(WaitMapped("MainMenu"));
+    Pointer(Px(20) + 24 + 80, Px(380) + Px(1800) + 20);
+    const xcb_window_t settings = WaitMapped("SettingMain");
+    ASSERT_NE(settings, 0u);
+    const QRect r = x.RootGeometry(settings);
+    EXPECT_EQ(r, QRect(Px(2550), Px(2180), 145, 49));
+    QThread::msleep(150);
+    ClickAt(r.x() + 60, r.y() + 12);
+    // The message box: a managed window of the shell titled "Zembrel".
+    xcb_window_t box = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (xcb_window_t w : x.WindowsOfPid(pid))
+            if (x.Viewable(w) && x.StringProperty(w, "_NET_WM_NAME") == "Zembrel" &&
+                x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty())
+                box = w;
+        return box != 0;
+    })) << "no message box";
+    EXPECT_TRUE(WaitGone("SettingMain"));
+    EXPECT_TRUE(WaitGone("MainMenu"));
+    QThread::msleep(400);
+    EXPECT_TRUE(ReadRecords(ExplorerLog()).empty()) << "nothing starts while the box is open";
+    // The box has the focus as a new window; the user presses Enter.
+    ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == box; }, 3000));
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return !x.Viewable(box); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(ExplorerLog()).size() == 1; }, 5000));
+    EXPECT_TRUE(shell.Running());
+}
+
+// The submenu is unmanaged: a press in its folder list gives it the keyboard
+// focus, Tab moves on to the file list and an arrow key opens the file it
+// selects, as a click does.
+TEST_F(ProgramsX11, AnArrowKeyInTheFileListStartsTheLinkItSelects) {
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    ClickAt(sub.x() + 40, sub.y() + RowY(0, 4), 2);
+    QThread::msleep(300);
+    EXPECT_TRUE(ReadRecords(AppLog()).empty());
+    Xdo({"key", "Tab"});
+    Xdo({"key", "Down"});
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
+        << "the arrow key opened nothing";
+    EXPECT_EQ(ReadRecords(AppLog())[0].args, QStringList{"started"});
+    EXPECT_TRUE(WaitGone("ShortcutMain"));
+    EXPECT_TRUE(shell.Running());
 }
 
 }  // namespace

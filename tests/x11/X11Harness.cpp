@@ -239,6 +239,15 @@ bool Shell::Running() {
     return waitpid(pid_, &status, WNOHANG) == 0;
 }
 
+bool Shell::WaitExit(int timeoutMs, int* status) {
+    if (pid_ <= 0) return false;
+    int st = 0;
+    if (!WaitFor([&] { return waitpid(pid_, &st, WNOHANG) == pid_; }, timeoutMs)) return false;
+    pid_ = -1;
+    if (status) *status = st;
+    return true;
+}
+
 void Shell::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);

@@ -38,7 +38,10 @@ Error NotFound(const QString& what) {
 
 // ----------------------------------------------------------- Windows tools
 
-enum Tool { Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff };
+enum Tool {
+    Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, DiskCheck,
+    SystemInfo
+};
 
 struct ToolName {
     const char* name;
@@ -56,8 +59,12 @@ constexpr ToolName kWindowsTools[] = {
     {"DOSPRMPT.PIF", false, Terminal},
     {"SNDVOL32.EXE", false, Mixer},
     {"REGEDIT.EXE", false, HiveEditor},
+    {"SCANDSKW.EXE", false, DiskCheck},
     {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl", true, DateTime},
     {"RUNDLL32.EXE USER.EXE,exitwindows", true, PowerOff},
+    // System Information, by name and where the machine layer says it lives.
+    {"MSINFO32.EXE", false, SystemInfo},
+    {"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\MSINFO32.EXE", false, SystemInfo},
 };
 
 // Programs tried in order for the tools without a freedesktop default.
@@ -69,6 +76,16 @@ constexpr Candidate kTerminals[] = {{"x-terminal-emulator", ""}, {"xterm", ""}};
 constexpr Candidate kMixers[] = {
     {"pavucontrol", ""}, {"pavucontrol-qt", ""}, {"mate-volume-control", ""},
     {"xfce4-mixer", ""}, {"qasmixer", ""}};
+// Disk checking: a real SCANDSKW.EXE where there is one, else the first disk
+// utility that can check a file system. The switches of the Windows tool
+// ("/ALL") mean nothing to those and are dropped.
+// DEFRAG.EXE has no counterpart: only a real program of that name runs.
+constexpr Candidate kDiskCheckers[] = {
+    {"gnome-disks", ""}, {"gsmartcontrol", ""}, {"partitionmanager", ""}, {"gparted", ""}};
+constexpr Candidate kSystemInfo[] = {
+    {"hardinfo", ""},          {"gnome-system-monitor", ""}, {"mate-system-monitor", ""},
+    {"xfce4-taskmanager", ""}, {"lxtask", ""},               {"ksysguard", ""},
+    {"qps", ""}};
 constexpr Candidate kDateTime[] = {
     {"gnome-control-center", "datetime"}, {"time-admin", ""}, {"kcmshell5", "clock"}};
 
@@ -280,6 +297,16 @@ std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& 
     case Terminal: return firstOnPath(kTerminals, translated);
     case Mixer: return firstOnPath(kMixers, translated);
     case DateTime: return firstOnPath(kDateTime, translated);
+    case DiskCheck:
+        // A real SCANDSKW.EXE (on PATH or in drive C's Windows folders) comes first.
+        if (auto p = FindProgram(QStringLiteral("SCANDSKW.EXE"))) {
+            LaunchPlan plan;
+            plan.program = *p;
+            plan.args = translated;
+            return plan;
+        }
+        return firstOnPath(kDiskCheckers, QStringList());
+    case SystemInfo: return firstOnPath(kSystemInfo, translated);
     case HiveEditor:
         if (env_.hivePath.isEmpty()) return std::nullopt;
         return defaultApp("text/plain", QStringList{env_.hivePath});

@@ -1,14 +1,24 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/Errors.h"
+#include "platform/MachineRegistry.h"
+#include "platform/linux/Drives.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/LinuxIcons.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -19,7 +29,9 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace zem {
 
@@ -112,11 +124,36 @@ void QtMessageBoxes::Show(const QString& text, int icon, const QString& title) {
     box.exec();
 }
 
+// ------------------------------------------------------------------ clipboard
+
+void QtClipboard::Empty() {
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) throw Error(errUnrecognized, QStringLiteral("Can't open Clipboard"));
+    c->clear(QClipboard::Clipboard);
+}
+
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
     std::fflush(nullptr);
     ::_exit(0);
+}
+
+// ------------------------------------------------------------------ files
+
+bool DriveFileLookup::FileExists(const QString& path) {
+    std::optional<QString> native;
+    if (path.startsWith('/'))
+        native = path;
+    else if (LooksLikeDrivePath(path))
+        native = drives_.ToNative(path);
+    if (!native) return false;
+    const QFileInfo info(*native);
+    if (info.fileName().startsWith('.')) return false;  // hidden
+    struct stat st;
+    return ::stat(QFile::encodeName(*native).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // ------------------------------------------------------------------ wiring
@@ -141,20 +178,33 @@ struct LinuxPlatform::Parts {
     ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
                            ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
                                                         {QStringLiteral("--refresh-programs")})};
+    // The forms read the user's hive over the machine layer shipped with
+    // the program.
+    MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
     QtScreen screen;
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    LinuxFileSystem files{launcher.Drives()};
+    LinuxIcons icons{&launcher.Drives()};
+    QtClipboard clipboard;
+    LinuxMemoryBlocks memory;
+    DriveFileLookup fileLookup{launcher.Drives()};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
-    platform_.registry = &parts_->registry;
+    platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;
     platform_.clock = &parts_->clock;
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
     platform_.windows = &parts_->windows;
+    platform_.files = &parts_->files;
+    platform_.icons = &parts_->icons;
+    platform_.clipboard = &parts_->clipboard;
+    platform_.memory = &parts_->memory;
+    platform_.fileLookup = &parts_->fileLookup;
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -1,0 +1,224 @@
+#include "platform/linux/LinuxFileSystem.h"
+
+#include "platform/Errors.h"
+#include "platform/FileLists.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace zem {
+
+namespace {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+bool StatOf(const QString& path, struct stat* st) { return ::stat(Native(path).constData(), st) == 0; }
+bool LstatOf(const QString& path, struct stat* st) {
+    return ::lstat(Native(path).constData(), st) == 0;
+}
+
+bool IsFolder(const QString& native) {
+    struct stat st;
+    return StatOf(native, &st) && S_ISDIR(st.st_mode);
+}
+
+// The entry of a folder whose name equals name ignoring case: an exact match
+// wins, then the first in sorted order. Empty when there is none.
+QString MatchEntry(const QString& folder, const QString& name) {
+    struct stat st;
+    if (LstatOf(folder + '/' + name, &st)) return name;
+    DIR* d = ::opendir(Native(folder).constData());
+    if (!d) return QString();
+    QStringList found;
+    while (dirent* e = ::readdir(d)) {
+        const QString n = QFile::decodeName(e->d_name);
+        if (n.compare(name, Qt::CaseInsensitive) == 0) found << n;
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    return found.isEmpty() ? QString() : found.front();
+}
+
+// Without regard to case, then by exact spelling; each name folded once.
+void SortNames(QStringList& names) {
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (QString& n : names) keyed.emplace_back(n.toCaseFolded(), std::move(n));
+    std::sort(keyed.begin(), keyed.end());
+    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[std::size_t(i)].second);
+}
+
+QString ParentOf(const QString& windows) {
+    if (windows.size() <= 3) return QString();
+    const qsizetype at = windows.lastIndexOf('\\');
+    return at <= 2 ? windows.left(3) : windows.left(at);
+}
+
+}  // namespace
+
+LinuxFileSystem::LinuxFileSystem(const DriveMap& drives) : drives_(drives) {
+    const auto here = drives_.ToWindows(QDir::currentPath());
+    if (here && !here->isEmpty()) {
+        currentDrive_ = here->at(0);
+        current_[currentDrive_] = *here;
+    } else if (drives_.Root('C').isEmpty() && !drives_.Drives().isEmpty()) {
+        currentDrive_ = drives_.Drives().front();
+    }
+}
+
+QString LinuxFileSystem::UnescapeLabel(const QString& name) {
+    QByteArray out;
+    const QByteArray in = name.toUtf8();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
+            bool ok = false;
+            const int v = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out += char(v);
+                i += 3;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return QString::fromUtf8(out);
+}
+
+QString LinuxFileSystem::Label(const QString& root) const {
+    struct stat here, up;
+    const bool mountPoint = root == "/" || (StatOf(root, &here) && StatOf(root + "/..", &up) &&
+                                            here.st_dev != up.st_dev);
+    if (mountPoint && StatOf(root, &here)) {
+        if (DIR* d = ::opendir("/dev/disk/by-label")) {
+            QString label;
+            while (dirent* e = ::readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                struct stat dev;
+                const QString name = QFile::decodeName(e->d_name);
+                if (StatOf("/dev/disk/by-label/" + name, &dev) && S_ISBLK(dev.st_mode) &&
+                    dev.st_rdev == here.st_dev) {
+                    label = UnescapeLabel(name);
+                    break;
+                }
+            }
+            ::closedir(d);
+            if (!label.isEmpty()) return label;
+        }
+    }
+    const QString name = QFileInfo(root).fileName();
+    return name.isEmpty() ? root : name;
+}
+
+std::vector<DriveInfo> LinuxFileSystem::Drives() {
+    std::vector<DriveInfo> out;
+    for (QChar d : drives_.Drives()) out.push_back({d, Label(drives_.Root(d))});
+    return out;
+}
+
+std::optional<LinuxFileSystem::Located> LinuxFileSystem::Locate(const QString& path) const {
+    if (path.startsWith('/')) {
+        const auto windows = drives_.ToWindows(path);
+        if (!windows) return std::nullopt;
+        return Locate(*windows);
+    }
+    const auto parsed = ParseWindowsPath(path);
+    if (!parsed) return std::nullopt;
+    const QString root = drives_.Root(parsed->drive);
+    if (root.isEmpty()) return std::nullopt;
+    Located out{QString(parsed->drive) + ":\\", root, true};
+    for (const QString& c : parsed->components) {
+        QString name = c;
+        if (out.exists) {
+            const QString found = MatchEntry(out.native, c);
+            if (found.isEmpty())
+                out.exists = false;
+            else
+                name = found;
+        }
+        out.native = (out.native == "/" ? QString() : out.native) + '/' + name;
+        out.windows = ChildPath(out.windows, name);
+    }
+    return out;
+}
+
+QString LinuxFileSystem::FolderPath(const QString& path) {
+    const auto at = Locate(path);
+    if (!at || !at->exists || !IsFolder(at->native)) throw Error(errPathNotFound, "Path not found");
+    return at->windows;
+}
+
+QString LinuxFileSystem::CurrentFolder(QChar drive) {
+    drive = drive.toUpper();
+    if (drives_.Root(drive).isEmpty()) throw Error(errDeviceUnavailable, "Device unavailable");
+    auto it = current_.find(drive);
+    QString folder = it == current_.end() ? QString() : it->second;
+    // A folder removed since: the nearest one above it.
+    while (!folder.isEmpty()) {
+        const auto at = Locate(folder);
+        if (at && at->exists && IsFolder(at->native)) return at->windows;
+        folder = ParentOf(folder);
+    }
+    return QString(drive) + ":\\";
+}
+
+void LinuxFileSystem::SetCurrentFolder(const QString& path) {
+    const QString folder = FolderPath(path);
+    current_[folder[0]] = folder;
+}
+
+QStringList LinuxFileSystem::List(const QString& path, Kind kind, const QString& pattern) {
+    const auto at = Locate(path);
+    if (!at || !at->exists) throw Error(errPathNotFound, "Path not found");
+    DIR* d = ::opendir(Native(at->native).constData());
+    if (!d) {
+        if (errno == ENOENT || errno == ENOTDIR) throw Error(errPathNotFound, "Path not found");
+        throw Error(errPathFileAccess, "Path/File access error");
+    }
+    QStringList out;
+    const int dfd = ::dirfd(d);
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;  // hidden, and . and ..
+        bool folder = e->d_type == DT_DIR;
+        bool file = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(dfd, e->d_name, &st, 0) == 0) {
+                folder = S_ISDIR(st.st_mode);
+                file = S_ISREG(st.st_mode);
+            } else {
+                file = e->d_type == DT_LNK;  // a link whose target is gone
+            }
+        }
+        if (kind == Kind::Folders ? !folder : !file) continue;
+        const QString name = QFile::decodeName(e->d_name);
+        if (kind == Kind::Folders || MatchesPattern(name, pattern)) out << name;
+    }
+    ::closedir(d);
+    SortNames(out);
+    return out;
+}
+
+QStringList LinuxFileSystem::ListFolders(const QString& path) {
+    return List(path, Kind::Folders, QString());
+}
+
+QStringList LinuxFileSystem::ListFiles(const QString& path, const QString& pattern) {
+    return List(path, Kind::Files, pattern);
+}
+
+bool LinuxFileSystem::Exists(const QString& path) {
+    const auto at = Locate(path);
+    struct stat st;
+    return at && at->exists && LstatOf(at->native, &st);
+}
+
+}  // namespace zem

@@ -1,0 +1,58 @@
+// Drives and folders on Linux, through the drive map: each drive letter is a
+// folder (the dosdevices links), a Windows path is found component by
+// component, case-insensitively, spelled as on disk. A path that starts with
+// "/" is native and is named by the drive that holds it.
+//
+// Drive labels: a drive whose folder is the root of a file system shows that
+// file system's volume label where one is known (/dev/disk/by-label);
+// otherwise the folder's name, or its native path for "/".
+//
+// Current folders: the current drive and its folder come from the process's
+// working folder at start (drive C:'s root when no drive holds it); every
+// other drive starts at its root. A current folder that has gone since
+// falls back to the nearest folder above it that still exists.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/linux/Drives.h"
+
+#include <map>
+#include <optional>
+
+namespace zem {
+
+class LinuxFileSystem : public FileSystem {
+public:
+    explicit LinuxFileSystem(const DriveMap& drives);
+
+    std::vector<DriveInfo> Drives() override;
+    QChar CurrentDrive() override { return currentDrive_; }
+    QString CurrentFolder(QChar drive) override;
+    void SetCurrentFolder(const QString& path) override;
+    QString FolderPath(const QString& path) override;
+    QStringList ListFolders(const QString& path) override;
+    QStringList ListFiles(const QString& path, const QString& pattern) override;
+    bool Exists(const QString& path) override;
+
+    // The native path of a Windows path, spelled as on disk where it exists.
+    struct Located {
+        QString windows;  // "C:\WINDOWS\Start Menu"
+        QString native;
+        bool exists = false;  // every component was found
+    };
+    std::optional<Located> Locate(const QString& path) const;
+
+    // Pure: the volume label as /dev/disk/by-label spells it, unescaped
+    // ("My\x20Disk" -> "My Disk").
+    static QString UnescapeLabel(const QString& name);
+
+private:
+    enum class Kind { Folders, Files };
+    QStringList List(const QString& path, Kind kind, const QString& pattern);
+    QString Label(const QString& root) const;
+    const DriveMap& drives_;
+    QChar currentDrive_ = 'C';
+    std::map<QChar, QString> current_;
+};
+
+}  // namespace zem

@@ -1,0 +1,206 @@
+// GIO first: its headers use the name "signals", which Qt's keywords would
+// take (the build sets QT_NO_KEYWORDS as well).
+#include "platform/linux/GioHolders.h"
+#include <gio/gdesktopappinfo.h>
+
+#include "platform/linux/LinuxIcons.h"
+
+#include "platform/linux/Drives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QStandardPaths>
+
+namespace zem {
+
+namespace {
+
+constexpr char kFolderType[] = "inode/directory";
+constexpr char kExecutableType[] = "application/x-executable";
+constexpr char kUnknownType[] = "application/octet-stream";
+
+// The extension the type is looked up by: after the last dot, lower case;
+// empty when the name has none (a leading dot alone is no extension).
+QString ExtensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0 || dot == name.size() - 1) return QString();
+    return name.mid(dot + 1).toLower();
+}
+
+QString FileNameOf(const QString& native) {
+    const qsizetype slash = native.lastIndexOf('/');
+    return slash < 0 ? native : native.mid(slash + 1);
+}
+
+// At most kIconSize on its longer side.
+QPixmap Normalised(const QPixmap& pm) {
+    constexpr int s = LinuxIcons::kIconSize;
+    if (pm.isNull() || (pm.width() <= s && pm.height() <= s)) return pm;
+    return pm.scaled(s, s, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {}
+
+void LinuxIcons::EnsureTheme() {
+    if (themeChecked_) return;
+    themeChecked_ = true;
+    // Some platform plugins (the offscreen one) give no search paths of the
+    // freedesktop icon themes: add the XDG data folders' icons.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList wanted{QDir::homePath() + "/.icons"};
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        wanted << dir + "/icons";
+    for (const QString& p : wanted)
+        if (!paths.contains(p) && QFileInfo(p).isDir()) paths << p;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName("hicolor");
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
+    // No desktop environment named a theme: take Adwaita, else any installed one.
+    QStringList themes;
+    for (const QString& base : QIcon::themeSearchPaths()) {
+        const QDir dir(base);
+        if (QFileInfo::exists(dir.filePath("Adwaita/index.theme"))) {
+            QIcon::setThemeName("Adwaita");
+            return;
+        }
+        for (const QString& t : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (t != QLatin1String("hicolor") && QFileInfo::exists(dir.filePath(t + "/index.theme")))
+                themes << t;
+    }
+    if (!themes.isEmpty()) QIcon::setThemeName(themes.first());
+}
+
+QPixmap LinuxIcons::ThemeIcon(const QStringList& names) {
+    EnsureTheme();
+    for (const QString& name : names) {
+        if (name.isEmpty()) continue;
+        ++themeLookups_;
+        const QIcon icon = QIcon::fromTheme(name);
+        if (icon.isNull()) continue;
+        const QPixmap pm = Normalised(icon.pixmap(QSize(kIconSize, kIconSize)));
+        if (!pm.isNull()) return pm;
+    }
+    return QPixmap();
+}
+
+QPixmap LinuxIcons::IconOfType(const QString& type) {
+    auto it = iconByType_.constFind(type);
+    if (it != iconByType_.constEnd()) return *it;
+    QStringList names;
+    const QMimeType mt = db_.mimeTypeForName(type);
+    if (mt.isValid()) names << mt.iconName() << mt.genericIconName();
+    if (type == QLatin1String(kFolderType)) names << "folder" << "inode-directory";
+    if (type == QLatin1String(kExecutableType)) names << "application-x-executable";
+    names << "application-x-generic" << "text-x-generic" << "unknown";
+    names.removeDuplicates();
+    const QPixmap pm = ThemeIcon(names);
+    iconByType_.insert(type, pm);
+    return pm;
+}
+
+QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
+    gio::GObjectPtr<GDesktopAppInfo> info(
+        g_desktop_app_info_new_from_filename(QFile::encodeName(nativePath).constData()));
+    if (!info) return QPixmap();
+    GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));  // not ours to free
+    if (!icon) return QPixmap();
+    gio::GCharPtr key(g_icon_to_string(icon));
+    const QString name = key ? QString::fromUtf8(key.get()) : QString();
+    if (name.isEmpty()) return QPixmap();
+    auto it = iconByName_.constFind(name);
+    if (it != iconByName_.constEnd()) return *it;
+    QPixmap pm;
+    if (G_IS_THEMED_ICON(icon)) {
+        QStringList names;
+        const gchar* const* list = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        for (; list && *list; ++list) names << QString::fromUtf8(*list);
+        pm = ThemeIcon(names);
+    } else if (G_IS_FILE_ICON(icon)) {
+        GFile* file = g_file_icon_get_file(G_FILE_ICON(icon));  // not ours to free
+        gio::GCharPtr path(file ? g_file_get_path(file) : nullptr);
+        if (path) {
+            QImageReader reader(QFile::decodeName(path.get()));
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > kIconSize || size.height() > kIconSize))
+                reader.setScaledSize(size.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio));
+            pm = Normalised(QPixmap::fromImageReader(&reader));
+        }
+    }
+    iconByName_.insert(name, pm);
+    return pm;
+}
+
+QString LinuxIcons::TypeOf(const QString& native) {
+    const QFileInfo fi(native);  // follows links
+    if (!fi.exists()) return QString();
+    if (fi.isDir()) return QLatin1String(kFolderType);
+    const QString name = FileNameOf(native);
+    const QString ext = ExtensionOf(name);
+    QString type;
+    if (!ext.isEmpty()) {
+        auto it = typeByExtension_.constFind(ext);
+        if (it == typeByExtension_.constEnd())
+            it = typeByExtension_.insert(
+                ext, db_.mimeTypeForFile(QLatin1String("x.") + ext, QMimeDatabase::MatchExtension)
+                         .name());
+        type = *it;
+    }
+    if (type.isEmpty() || type == QLatin1String(kUnknownType)) {
+        if (fi.isFile() && fi.isExecutable()) return QLatin1String(kExecutableType);
+        if (ext.isEmpty()) {
+            // The name says nothing: the content decides.
+            type = db_.mimeTypeForFile(native, QMimeDatabase::MatchContent).name();
+        }
+    }
+    return type.isEmpty() ? QLatin1String(kUnknownType) : type;
+}
+
+std::optional<QString> LinuxIcons::NativeOf(const QString& path, bool exact) {
+    if (!LooksLikeDrivePath(path)) return path;
+    if (!drives_) return std::nullopt;
+    // The files of one folder come one after the other: its translation is
+    // kept, and a name is joined to it as the file list spelled it.
+    const qsizetype cut = path.lastIndexOf('\\');
+    if (!exact && cut > 0 && cut < path.size() - 1) {
+        const QString folder = path.left(cut);
+        // Kept while lookups follow each other closely (one build), so that
+        // a drive link changed meanwhile is seen at the next one.
+        if (folder != folderWindows_ || !folderUsed_.isValid() || folderUsed_.elapsed() > 1000) {
+            const auto native = drives_->ToNative(folder);
+            if (!native) return std::nullopt;
+            folderWindows_ = folder;
+            folderNative_ = *native;
+        }
+        folderUsed_.start();
+        return folderNative_ + '/' + path.mid(cut + 1);
+    }
+    return drives_->ToNative(path);
+}
+
+QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
+    auto native = NativeOf(path, false);
+    if (!native) return QPixmap();
+    QString type = TypeOf(*native);
+    if (type.isEmpty() && LooksLikeDrivePath(path)) {
+        // Spelled otherwise on disk: the whole path through the drive map.
+        native = NativeOf(path, true);
+        if (!native) return QPixmap();
+        type = TypeOf(*native);
+    }
+    if (type.isEmpty()) return QPixmap();
+    if (native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
+        type != QLatin1String(kFolderType)) {
+        const QPixmap own = DesktopEntryIcon(*native);
+        if (!own.isNull()) return own;
+    }
+    return IconOfType(type);
+}
+
+}  // namespace zem

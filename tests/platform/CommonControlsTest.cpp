@@ -1,0 +1,157 @@
+// The common controls and the mouse pointer: an image list refuses changes
+// while bound, the list view's hit test and selection, the combo box's
+// notifications, the picture box's persistent image, the pointers.
+#include "fakes/FakePlatform.h"
+#include "fakes/Input.h"
+#include "platform/CommonControls.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zem::test {
+namespace {
+
+class Sheet : public Form {
+public:
+    explicit Sheet(FormRegistry& forms) : Form(forms, "Sheet") {
+        SetClientSize(6000, 4000);
+        View.Move(0, 0, 4800, 3000);
+        Box.Move(0, 3200, 1500, 315);
+        Buffer.Move(5000, 0, 540, 540);
+        Buffer.SetVisible(false);
+        for (const char* t : {"*.*", "*.EXE", "*.TXT"}) Box.AddItem(t);
+        Box.on.Click = [this] { ++clicks; };
+        View.on.Click = [this] { ++viewClicks; };
+    }
+    ListView View{*this, "View"};
+    ComboBox Box{*this, "Box"};
+    PictureBox Buffer{*this, "Buffer"};
+    ImageList Pictures{*this, "Pictures"};
+    int clicks = 0, viewClicks = 0;
+};
+
+class CommonControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sheet = &shell.forms.Get<Sheet>();
+        sheet->Show();
+    }
+    void TearDown() override { shell.Settle(); }
+    FakeShell shell;
+    Sheet* sheet = nullptr;
+};
+
+TEST_F(CommonControls, AnImageListCannotBeChangedWhileAViewHoldsIt) {
+    ImageList& list = sheet->Pictures;
+    EXPECT_EQ(list.Add(FakeIcons::Solid(Qt::red)), 1);
+    EXPECT_EQ(list.Add(FakeIcons::Solid(Qt::blue)), 2);
+    sheet->View.SetIcons(&list);
+    EXPECT_THROW(list.Add(QPixmap()), Error);
+    EXPECT_THROW(list.Clear(), Error);
+    sheet->View.SetSmallIcons(&list);
+    sheet->View.SetIcons(nullptr);
+    EXPECT_THROW(list.Clear(), Error) << "still held as the small icons";
+    sheet->View.SetSmallIcons(nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_THROW(list.Picture(1), Error);
+}
+
+TEST_F(CommonControls, TheListViewFindsTheItemUnderTheMouseAndKeepsTheLastSelection) {
+    ListView& v = sheet->View;
+    sheet->Pictures.Add(FakeIcons::Solid(Qt::red));
+    v.SetIcons(&sheet->Pictures);
+    for (const char* t : {"one", "two", "three"}) v.AddItem(t, 1, 1);
+    ASSERT_EQ(v.ItemCount(), 3);
+    const QRect p2 = v.PictureRect(2);
+    auto twips = [&](QPoint p) { return std::pair<float, float>(p.x() * 15.f, p.y() * 15.f); };
+    auto [x2, y2] = twips(p2.center());
+    EXPECT_EQ(v.HitTest(x2, y2), 2);
+    auto [xe, ye] = twips(QPoint(5, v.Viewport()->height() - 5));
+    EXPECT_EQ(v.HitTest(xe, ye), 0) << "empty space";
+    auto [xg, yg] = twips(QPoint(v.ItemRect(1).left() + 2, v.ItemRect(1).top() + 1));
+    EXPECT_EQ(v.HitTest(xg, yg), 0) << "the cell's margin beside the picture";
+
+    EXPECT_EQ(v.SelectedItem(), 0);
+    QTest::mouseClick(v.Viewport(), Qt::LeftButton, {}, p2.center());
+    EXPECT_EQ(v.SelectedItem(), 2);
+    EXPECT_EQ(sheet->viewClicks, 1);
+    QTest::mouseClick(v.Viewport(), Qt::LeftButton, {}, QPoint(5, v.Viewport()->height() - 5));
+    EXPECT_EQ(v.SelectedItem(), 2) << "empty space keeps the last selection";
+    EXPECT_EQ(sheet->viewClicks, 2);
+    v.ClearItems();
+    EXPECT_EQ(v.SelectedItem(), 0);
+    EXPECT_THROW(v.Item(1), Error);
+}
+
+TEST_F(CommonControls, TheComboBoxRaisesItsChoiceOnlyForChoices) {
+    ComboBox& b = sheet->Box;
+    EXPECT_EQ(b.ListIndex(), -1);
+    EXPECT_EQ(b.Text(), "");
+    b.SetListIndex(1);
+    EXPECT_EQ(b.Text(), "*.EXE");
+    EXPECT_EQ(sheet->clicks, 1);
+    b.SetListIndex(1);
+    EXPECT_EQ(sheet->clicks, 1) << "no change, no notification";
+    EXPECT_THROW(b.SetListIndex(3), Error);
+    // Typing changes the text and raises nothing.
+    QLineEdit* edit = static_cast<QComboBox*>(b.Widget())->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "*.DOC");
+    EXPECT_EQ(b.Text(), "*.DOC");
+    EXPECT_EQ(b.ListIndex(), -1);
+    EXPECT_EQ(sheet->clicks, 1);
+    // A user's choice, also of the entry chosen before, raises it each time.
+    Q_EMIT static_cast<QComboBox*>(b.Widget())->activated(1);
+    EXPECT_EQ(b.Text(), "*.EXE");
+    Q_EMIT static_cast<QComboBox*>(b.Widget())->activated(1);
+    EXPECT_EQ(sheet->clicks, 3);
+    b.AddItem("*.BAT");
+    EXPECT_EQ(b.Text(), "*.EXE") << "adding keeps the text";
+    EXPECT_EQ(b.ListCount(), 4);
+}
+
+TEST_F(CommonControls, ThePictureBoxKeepsWhatIsDrawnAndSharesEqualDrawings) {
+    PictureBox& p = sheet->Buffer;
+    p.SetBackColor(0x00FFFFFF);
+    const QPixmap red = FakeIcons::Solid(Qt::red);
+    p.SetPicture(QPixmap());
+    ASSERT_EQ(p.Image().size(), QSize(36, 36));
+    EXPECT_EQ(p.Image().toImage().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    p.DrawIcon(0, 0, red);
+    const QImage drawn = p.Image().toImage();
+    EXPECT_EQ(drawn.pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(drawn.pixel(34, 34) & 0xFFFFFF, 0xFFFFFFu) << "the icon at its own size";
+    p.SetPicture(p.Image());
+    const qint64 first = p.Picture().cacheKey();
+    // Cleared and drawn again with the same icon: the same picture.
+    p.SetPicture(QPixmap());
+    p.DrawIcon(0, 0, red);
+    p.SetPicture(p.Image());
+    EXPECT_EQ(p.Picture().cacheKey(), first);
+    // A null icon draws nothing.
+    p.SetPicture(QPixmap());
+    p.DrawIcon(0, 0, QPixmap());
+    EXPECT_EQ(p.Image().toImage().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(CommonControls, MousePointers) {
+    sheet->SetMousePointer(11);
+    EXPECT_EQ(sheet->Window()->cursor().shape(), Qt::WaitCursor);
+    sheet->SetMousePointer(0);
+    EXPECT_EQ(sheet->Window()->cursor().shape(), Qt::ArrowCursor);
+    shell.forms.SetScreenMousePointer(11);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    shell.forms.SetScreenMousePointer(11);
+    shell.forms.SetScreenMousePointer(0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "one restore for one hourglass";
+    shell.forms.SetScreenMousePointer(0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,182 @@
+// Drives and folders on Linux through the drive map, on a temporary drive_c:
+// spelling as on disk, hidden entries, links, sorting, labels, current
+// folders and paths that cannot be read.
+#include "platform/Errors.h"
+#include "platform/linux/LinuxFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zem {
+namespace {
+
+void Touch(const QString& path) {
+    QDir().mkpath(path.section('/', 0, -2));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+class LinuxFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        base = tmp.path() + "/zembrel";
+        drives.emplace(DriveMap::EnsureDefaults(base, tmp.path() + "/Desktop", tmp.path() + "/Trash/files"));
+        c = base + "/drive_c";
+        programs = c + "/WINDOWS/Start Menu/Programs";
+        QDir().mkpath(programs + "/Accessories");
+        QDir().mkpath(programs + "/internet");
+        QDir().mkpath(programs + "/.hidden folder");
+        Touch(programs + "/Accessories/Text Editor.desktop");
+        Touch(programs + "/Accessories/calculator.desktop");
+        Touch(programs + "/Accessories/.hidden.desktop");
+        Touch(programs + "/Accessories/notes.TXT");
+        Touch(c + "/real/target.desktop");
+        QFile::link(c + "/real/target.desktop", programs + "/Accessories/Linked.desktop");
+        QFile::link(c + "/gone.desktop", programs + "/Accessories/Broken.desktop");
+        QFile::link(c + "/real", programs + "/Folder Link");
+        savedCwd = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(savedCwd); }
+    LinuxFileSystem& Fs() {
+        if (!fs) fs.emplace(*drives);
+        return *fs;
+    }
+    QTemporaryDir tmp;
+    QString base, c, programs, savedCwd;
+    std::optional<DriveMap> drives;
+    std::optional<LinuxFileSystem> fs;
+};
+
+TEST_F(LinuxFiles, FolderPathsAreSpelledAsOnDisk) {
+    struct Case {
+        QString in;
+        QString out;  // empty: no folder
+    } cases[] = {
+        {"c:\\windows\\start menu\\PROGRAMS", "C:\\WINDOWS\\Start Menu\\Programs"},
+        {"C:\\\\WINDOWS\\\\", "C:\\WINDOWS"},
+        {"C:/WINDOWS/Start Menu", "C:\\WINDOWS\\Start Menu"},
+        {"C:\\", "C:\\"},
+        {"C:", "C:\\"},
+        {c + "/WINDOWS", "C:\\WINDOWS"},  // a native path
+        {"C:\\WINDOWS\\Start Menu\\Programs\\Folder Link", "C:\\WINDOWS\\Start Menu\\Programs\\Folder Link"},
+        {"C:\\NOWHERE", ""},
+        {"C:\\WINDOWS\\Start Menu\\Programs\\Accessories\\notes.txt", ""},  // a file
+        {"Q:\\", ""},
+        {"WINDOWS", ""},
+        {"", ""},
+    };
+    for (const Case& k : cases) {
+        if (k.out.isEmpty()) {
+            EXPECT_THROW(Fs().FolderPath(k.in), Error) << k.in.toStdString();
+        } else {
+            EXPECT_EQ(Fs().FolderPath(k.in), k.out) << k.in.toStdString();
+        }
+    }
+}
+
+TEST_F(LinuxFiles, ListingsLeaveOutHiddenEntriesAndSortWithoutCase) {
+    EXPECT_EQ(Fs().ListFolders("C:\\WINDOWS\\START MENU\\PROGRAMS"),
+              (QStringList{"Accessories", "Folder Link", "internet"}));
+    const QString acc = "C:\\WINDOWS\\Start Menu\\Programs\\Accessories";
+    EXPECT_EQ(Fs().ListFiles(acc, "*.*"),
+              (QStringList{"Broken.desktop", "calculator.desktop", "Linked.desktop", "notes.TXT",
+                           "Text Editor.desktop"}))
+        << "a link whose target is gone is still a file";
+    EXPECT_EQ(Fs().ListFiles(acc, "*.txt"), QStringList{"notes.TXT"});
+    EXPECT_EQ(Fs().ListFolders(acc), QStringList{});
+    EXPECT_TRUE(Fs().Exists(acc + "\\TEXT EDITOR.DESKTOP"));
+    EXPECT_TRUE(Fs().Exists(acc + "\\Broken.desktop"));
+    EXPECT_FALSE(Fs().Exists(acc + "\\none.desktop"));
+    EXPECT_THROW(Fs().ListFolders("C:\\NOWHERE"), Error);
+    EXPECT_THROW(Fs().ListFiles(acc + "\\notes.TXT", "*.*"), Error);
+}
+
+// Root reads every folder: as root the listing runs in a child process as
+// the user nobody.
+TEST_F(LinuxFiles, AFolderWithoutReadAccessCannotBeListed) {
+    QDir().mkpath(c + "/LOCKED/inside");
+    QFile::setPermissions(c + "/LOCKED", QFile::Permissions());
+    auto check = [&]() -> int {
+        LinuxFileSystem lfs(*drives);
+        int bad = 0;
+        try {
+            lfs.ListFolders("C:\\LOCKED");
+            ++bad;
+        } catch (const Error& e) {
+            bad += e.Number() != errPathFileAccess;
+        }
+        try {
+            lfs.ListFiles("C:\\LOCKED", "*.*");
+            ++bad;
+        } catch (const Error&) {
+        }
+        bad += !lfs.ListFolders("C:\\").contains("LOCKED");  // still shown above it
+        return bad;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+    } else {
+        const passwd* pw = ::getpwnam("nobody");
+        if (!pw) GTEST_SKIP() << "no user nobody";
+        QFile::setPermissions(tmp.path(), QFile::Permissions(0x7755));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0) ::_exit(100);
+            ::_exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    QFile::setPermissions(c + "/LOCKED", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(LinuxFiles, DrivesHaveLabelsAndADanglingLinkIsNoDrive) {
+    QFile::link(tmp.path() + "/missing-mount", base + "/dosdevices/m:");
+    QDir().mkpath(tmp.path() + "/USB STICK");
+    QFile::link(tmp.path() + "/USB STICK", base + "/dosdevices/e:");
+    const auto list = Fs().Drives();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].letter, QChar('C'));
+    EXPECT_EQ(list[0].label, "drive_c");
+    EXPECT_EQ(list[1].letter, QChar('E'));
+    EXPECT_EQ(list[1].label, "USB STICK");
+    EXPECT_EQ(list[2].letter, QChar('Z'));
+    EXPECT_FALSE(list[2].label.isEmpty()) << "the volume label of / or its path";
+    EXPECT_THROW(Fs().CurrentFolder('M'), Error);
+    EXPECT_THROW(Fs().FolderPath("M:\\"), Error);
+    EXPECT_THROW(Fs().ListFolders("M:\\"), Error);
+}
+
+TEST(VolumeLabel, Unescape) {
+    EXPECT_EQ(LinuxFileSystem::UnescapeLabel("DATA"), "DATA");
+    EXPECT_EQ(LinuxFileSystem::UnescapeLabel("My\\x20Disk"), "My Disk");
+    EXPECT_EQ(LinuxFileSystem::UnescapeLabel("a\\x2fb"), "a/b");
+    EXPECT_EQ(LinuxFileSystem::UnescapeLabel("odd\\x"), "odd\\x");
+}
+
+TEST_F(LinuxFiles, CurrentFoldersStartAtTheWorkingFolderAndFallBackWhenRemoved) {
+    QDir::setCurrent(c + "/WINDOWS");
+    EXPECT_EQ(Fs().CurrentDrive(), QChar('C'));
+    EXPECT_EQ(Fs().CurrentFolder('c'), "C:\\WINDOWS");
+    EXPECT_EQ(Fs().CurrentFolder('Z'), "Z:\\");
+    Fs().SetCurrentFolder("c:\\windows\\start menu\\programs\\accessories");
+    EXPECT_EQ(Fs().CurrentFolder('C'), "C:\\WINDOWS\\Start Menu\\Programs\\Accessories");
+    EXPECT_EQ(Fs().CurrentDrive(), QChar('C'));
+    QDir(programs + "/Accessories").removeRecursively();
+    EXPECT_EQ(Fs().CurrentFolder('C'), "C:\\WINDOWS\\Start Menu\\Programs");
+    EXPECT_THROW(Fs().SetCurrentFolder("C:\\NOWHERE"), Error);
+    EXPECT_THROW(Fs().CurrentFolder('Q'), Error);
+}
+
+}  // namespace
+}  // namespace zem

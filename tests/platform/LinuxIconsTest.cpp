@@ -1,0 +1,123 @@
+// The associated icon of a file on Linux: the content type by name, by
+// content where the name says nothing, executables, desktop entries, folders
+// through links, and one theme lookup per type.
+#include "platform/linux/Drives.h"
+#include "platform/linux/LinuxIcons.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace zem {
+namespace {
+
+void Write(const QString& path, const QByteArray& data, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+    f.close();
+    if (executable)
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool Same(const QPixmap& a, const QPixmap& b) {
+    return !a.isNull() && !b.isNull() && a.toImage() == b.toImage();
+}
+
+class LinuxIconsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        d = tmp.path();
+        Write(d + "/notes.txt", "hello\n");
+        Write(d + "/README", "plain words in a file without an extension\n");
+        Write(d + "/page.html", "<html></html>");
+        Write(d + "/tool", "#!/bin/sh\necho hi\n", true);
+        Write(d + "/program.bin", "\x7f" "ELF", true);
+        Write(d + "/data.zzqx", "?");
+        Write(d + "/folderish.desktop",
+              "[Desktop Entry]\nType=Application\nName=F\nExec=true\nIcon=folder\n");
+        Write(d + "/noicon.desktop", "[Desktop Entry]\nType=Application\nName=N\nExec=true\n");
+        QImage own(48, 48, QImage::Format_ARGB32);
+        own.fill(QColor(10, 200, 30));
+        own.save(d + "/own.png");
+        Write(d + "/own.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=true\nIcon=" +
+                                      (d + "/own.png").toUtf8() + "\n");
+        QDir().mkpath(d + "/real folder");
+        ASSERT_EQ(::symlink((d + "/real folder").toLocal8Bit().constData(),
+                            (d + "/link to folder").toLocal8Bit().constData()),
+                  0);
+    }
+    QTemporaryDir tmp;
+    QString d;
+    LinuxIcons icons{nullptr};
+};
+
+TEST_F(LinuxIconsTest, TheTypeAFileIsShownBy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.txt", "text/plain"},
+        {"page.html", "text/html"},
+        {"README", "text/plain"},  // no extension: by content
+        {"tool", "application/x-executable"},
+        {"program.bin", "application/x-executable"},  // an unknown name, executable
+        {"data.zzqx", "application/octet-stream"},
+        {"link to folder", "inode/directory"},
+        {"real folder", "inode/directory"},
+    };
+    for (auto [name, type] : cases) EXPECT_EQ(icons.TypeOf(d + "/" + name), type) << name;
+    EXPECT_EQ(icons.TypeOf(d + "/missing.txt"), "");
+}
+
+TEST_F(LinuxIconsTest, EveryFileOfAKnownKindHasAnIcon) {
+    for (const char* name : {"notes.txt", "README", "page.html", "tool", "program.bin",
+                             "data.zzqx", "link to folder", "folderish.desktop",
+                             "noicon.desktop", "own.desktop"}) {
+        const QPixmap pm = icons.AssociatedIcon(d + "/" + name);
+        ASSERT_FALSE(pm.isNull()) << name;
+        EXPECT_LE(pm.width(), LinuxIcons::kIconSize) << name;
+        EXPECT_LE(pm.height(), LinuxIcons::kIconSize) << name;
+    }
+    EXPECT_TRUE(icons.AssociatedIcon(d + "/missing.txt").isNull());
+    // A desktop entry shows its own Icon=: a theme name, or a file.
+    EXPECT_TRUE(Same(icons.AssociatedIcon(d + "/folderish.desktop"),
+                     icons.AssociatedIcon(d + "/link to folder")));
+    const QImage own = icons.AssociatedIcon(d + "/own.desktop").toImage();
+    EXPECT_EQ(own.size(), QSize(32, 32));
+    EXPECT_EQ(own.pixelColor(16, 16), QColor(10, 200, 30));
+    // Different kinds look different.
+    EXPECT_FALSE(Same(icons.AssociatedIcon(d + "/notes.txt"), icons.AssociatedIcon(d + "/tool")));
+}
+
+TEST_F(LinuxIconsTest, ManyFilesOfFewTypesAskTheThemeAFewTimesAndShareTheirPictures) {
+    const char* exts[] = {"txt", "TXT", "html", "png", "jpg", "mp3", "pdf", "c", "h", "zip"};
+    for (int i = 0; i < 500; ++i) Write(d + QString("/many/f%1.%2").arg(i).arg(exts[i % 10]), "x");
+    const int before = icons.ThemeLookups();
+    std::map<QString, qint64> keyByExt;
+    for (int i = 0; i < 500; ++i) {
+        const QString ext = QString(exts[i % 10]).toLower();
+        const QPixmap pm = icons.AssociatedIcon(d + QString("/many/f%1.%2").arg(i).arg(exts[i % 10]));
+        ASSERT_FALSE(pm.isNull());
+        auto [it, fresh] = keyByExt.emplace(ext, pm.cacheKey());
+        if (!fresh) EXPECT_EQ(it->second, pm.cacheKey()) << "one shared picture per type";
+    }
+    // At most a handful of names tried per type, never per file.
+    EXPECT_LE(icons.ThemeLookups() - before, 9 * 6);
+}
+
+TEST_F(LinuxIconsTest, WindowsPathsGoThroughTheDriveMap) {
+    DriveMap drives = DriveMap::EnsureDefaults(d + "/zembrel", d + "/Desktop", d + "/Trash");
+    LinuxIcons mapped(&drives);
+    Write(drives.Root('C') + "/DOCS/Notes.txt", "hi");
+    EXPECT_TRUE(Same(mapped.AssociatedIcon("C:\\DOCS\\NOTES.TXT"),
+                     mapped.AssociatedIcon(d + "/notes.txt")));
+    EXPECT_TRUE(mapped.AssociatedIcon("Q:\\x.txt").isNull());
+    EXPECT_TRUE(icons.AssociatedIcon("C:\\DOCS\\NOTES.TXT").isNull()) << "no drive map";
+}
+
+}  // namespace
+}  // namespace zem

@@ -1,0 +1,228 @@
+// The desktop window on a real X server with a real window manager and a
+// real mouse: the desktop switch shows it below or above the bar's side, its
+// icon view shows a folder's files with their icons, a double click opens a
+// file through its association, the filter box narrows the view, the Recycle
+// Bin icon starts the file manager on the trash, and the switch unloads it.
+#include "helpers/RecordLog.h"
+#include "x11/X11Harness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace zem::x11 {
+namespace {
+
+using test::ReadRecords;
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(text);
+}
+
+QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
+    auto* reply = xcb_get_image_reply(
+        x.Conn(),
+        xcb_get_image(x.Conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(r.x()), int16_t(r.y()),
+                      uint16_t(r.width()), uint16_t(r.height()), ~0u),
+        nullptr);
+    if (!reply) return QImage();
+    const QImage img(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
+    QImage copy = img.copy();
+    free(reply);
+    return copy;
+}
+
+// Pixels of an image that are not the list view's white background.
+int Drawn(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+}
+
+// The icon view's place in the window (1320, 0 twips) and its cells: 80 x 78
+// pixels, the picture (36 pixels square) centred 4 pixels below a cell's top.
+constexpr int kViewLeft = 88, kCellW = 80, kColumns = 6;
+QRect PictureOf(int i) {
+    return QRect(kViewLeft + (i % kColumns) * kCellW + 22, (i / kColumns) * 78 + 4, 36, 36);
+}
+
+
+class DesktopX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.Ok()) GTEST_SKIP() << "no X server";
+    }
+    QString DriveC() const { return shell.DataHome() + "/zembrel/drive_c"; }
+    QString Log() const { return shell.Home() + "/record.log"; }
+    // DesktopPath C:\DOCS with a few files of known types; the recorder as
+    // the default text application and as EXPLORER.EXE.
+    void Prepare(const QByteArray& extraSettings = QByteArray()) {
+        const QString docs = DriveC() + "/DOCS";
+        WriteText(docs + "/notes.txt", "some notes\n");
+        WriteText(docs + "/other.txt", "more\n");
+        WriteText(docs + "/page.html", "<html><body>x</body></html>\n");
+        QImage pic(20, 20, QImage::Format_RGB32);
+        pic.fill(Qt::red);
+        QDir().mkpath(docs);
+        ASSERT_TRUE(pic.save(docs + "/picture.png"));
+        WriteText(docs + "/script.sh", "#!/bin/sh\n");
+        const QByteArray rec = ZEMBREL_RECORDER;
+        WriteText(shell.DataHome() + "/applications/zem-textrec.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Text recorder\nExec=" + rec + " " +
+                      QFile::encodeName(Log()) + " %f\nMimeType=text/plain;\n");
+        WriteText(shell.ConfigHome() + "/mimeapps.list",
+                  "[Default Applications]\ntext/plain=zem-textrec.desktop\n");
+        shell.WriteHive(
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"DesktopPath\"=\"C:\\\\DOCS\"\n" +
+            extraSettings +
+            "\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
+            "Paths\\EXPLORER.EXE]\n@=\"" + rec + " " + QFile::encodeName(Log()) + "\"\n");
+    }
+    xcb_window_t WaitDesktop() {
+        xcb_window_t w = 0;
+        WaitFor([&] { return (w = x.MappedForm(shell.Pid(), "QuickDesktop")) != 0; }, 8000);
+        return w;
+    }
+    // The window's title (never shown: it has none) holds the current file.
+    QString Caption(xcb_window_t w) { return x.StringProperty(w, "_NET_WM_NAME"); }
+    void MouseTo(xcb_window_t w, QPoint p) {
+        const QRect g = x.RootGeometry(w);
+        Xdo({"mousemove", QString::number(g.x() + p.x()), QString::number(g.y() + p.y())});
+    }
+    void DoubleClickOn(xcb_window_t w, QPoint p) {
+        const QRect g = x.RootGeometry(w);
+        ClickAt(g.x() + p.x(), g.y() + p.y(), 2);
+    }
+    Xcb x;
+    Shell shell;
+};
+
+TEST_F(DesktopX11, ShownBelowATopBarWithItsFilesAndIconsThenUnloaded) {
+    Prepare();
+    // Another client owns the clipboard; loading the desktop window empties it.
+    const xcb_atom_t clipboard = x.Atom("CLIPBOARD");
+    const xcb_window_t owner = xcb_generate_id(x.Conn());
+    xcb_create_window(x.Conn(), XCB_COPY_FROM_PARENT, owner, x.Root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(x.Conn(), owner, clipboard, XCB_CURRENT_TIME);
+    auto clipboardOwner = [&] {
+        auto* r = xcb_get_selection_owner_reply(
+            x.Conn(), xcb_get_selection_owner(x.Conn(), clipboard), nullptr);
+        const xcb_window_t o = r ? r->owner : 0;
+        free(r);
+        return o;
+    };
+    ASSERT_EQ(clipboardOwner(), owner);
+    ASSERT_TRUE(shell.Start());
+    EXPECT_EQ(clipboardOwner(), owner) << "the bar alone leaves the clipboard";
+    ClickAt(704, 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u) << "the switch shows the desktop window";
+    // Below the bar: 385 twips, at the left edge, borderless, 11535 x 8775 twips.
+    const QRect g = x.RootGeometry(w);
+    EXPECT_EQ(g.topLeft(), QPoint(0, 26));
+    EXPECT_EQ(g.size(), QSize(769, 585));
+    EXPECT_TRUE(WaitFor([&] { return clipboardOwner() != owner; }))
+        << "loading the window empties the clipboard";
+    const auto states = x.AtomNames(w, "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+
+    // Five files, names in order, each with a drawn icon.
+    const QStringList names = {"notes.txt", "other.txt", "page.html", "picture.png", "script.sh"};
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, PictureOf(4))) > 0; }))
+        << "the last file's icon is shown";
+    for (int i = 0; i < names.size(); ++i) {
+        const QImage icon = Grab(x, w, PictureOf(i));
+        EXPECT_GT(Drawn(icon), 60) << names[i].toStdString() << ": an icon, not a blank picture";
+        MouseTo(w, PictureOf(i).center());
+        EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\" + names[i]; }, 3000))
+            << names[i].toStdString() << " got " << Caption(w).toStdString();
+    }
+    EXPECT_EQ(Drawn(Grab(x, w, PictureOf(5))), 0) << "nothing after the last file";
+    // Different types, different icons.
+    EXPECT_NE(Grab(x, w, PictureOf(0)), Grab(x, w, PictureOf(3)));
+    EXPECT_EQ(Grab(x, w, PictureOf(0)), Grab(x, w, PictureOf(1)));
+
+    // A double click on a text file opens it with the default text application,
+    // in the folder of the shell's executable.
+    DoubleClickOn(w, PictureOf(0).center());
+    ASSERT_TRUE(WaitFor([&] { return !ReadRecords(Log()).empty(); }, 8000)) << "nothing opened";
+    const auto recs = ReadRecords(Log());
+    ASSERT_EQ(recs.size(), 1u);
+    ASSERT_EQ(recs[0].args.size(), 1);
+    EXPECT_EQ(QFileInfo(recs[0].args[0]).canonicalFilePath(),
+              QFileInfo(DriveC() + "/DOCS/notes.txt").canonicalFilePath());
+    EXPECT_EQ(recs[0].cwd, QFileInfo(ZEMBREL_BINARY).canonicalPath());
+
+    // Unchecking the switch unloads the window.
+    ClickAt(704, 12);
+    EXPECT_TRUE(WaitFor([&] { return x.MappedForm(shell.Pid(), "QuickDesktop") == 0; }));
+    EXPECT_TRUE(shell.Running());
+}
+
+TEST_F(DesktopX11, AtTheTopOfTheScreenWithTheBarAtTheBottom) {
+    Prepare("\"Position\"=dword:00002a30\n");  // 10800 twips: the bar at 720 px
+    ASSERT_TRUE(shell.Start());
+    const xcb_window_t bar = x.MappedForm(shell.Pid(), "MainForm");
+    ASSERT_NE(bar, 0u);
+    const QRect b = x.RootGeometry(bar);
+    ASSERT_GT(b.y(), 600);
+    ClickAt(704, b.y() + 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(x.RootGeometry(w).topLeft(), QPoint(0, 0));
+}
+
+TEST_F(DesktopX11, ChoosingTxtLeavesOnlyTextFiles) {
+    Prepare();
+    ASSERT_TRUE(shell.Start());
+    ClickAt(704, 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, PictureOf(4))) > 0; }));
+    // The filter box's drop-down: its arrow, then the seventh pattern.
+    const QRect g = x.RootGeometry(w);
+    ClickAt(g.x() + 624 + 120, g.y() + 24 + 10);
+    QThread::msleep(400);
+    Xdo({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, PictureOf(2))) == 0; }))
+        << "only two files left";
+    EXPECT_GT(Drawn(Grab(x, w, PictureOf(0))), 60);
+    EXPECT_GT(Drawn(Grab(x, w, PictureOf(1))), 60);
+    for (int i = 0; i < 2; ++i) {
+        const QString name = i == 0 ? "notes.txt" : "other.txt";
+        MouseTo(w, PictureOf(i).center());
+        EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\" + name; }, 3000))
+            << Caption(w).toStdString();
+    }
+    MouseTo(w, PictureOf(3).center());
+    QThread::msleep(300);
+    EXPECT_EQ(Caption(w), "C:\\DOCS\\other.txt") << "no item there";
+}
+
+TEST_F(DesktopX11, DoubleClickingTheRecycleBinOpensTheTrash) {
+    Prepare();
+    QDir().mkpath(shell.DataHome() + "/Trash/files");
+    ASSERT_TRUE(shell.Start());
+    ClickAt(704, 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    DoubleClickOn(w, QPoint(40, 96));  // RecPic: 360, 1200 twips, 32 pixels square
+    ASSERT_TRUE(WaitFor([&] { return !ReadRecords(Log()).empty(); }, 8000));
+    const auto recs = ReadRecords(Log());
+    ASSERT_EQ(recs.size(), 1u);
+    ASSERT_EQ(recs[0].args.size(), 1);
+    EXPECT_EQ(recs[0].args[0], QFileInfo(shell.DataHome() + "/Trash/files").canonicalFilePath());
+    EXPECT_TRUE(shell.Running());
+}
+
+}  // namespace
+}  // namespace zem::x11
