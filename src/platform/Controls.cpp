@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,6 +22,14 @@ Control::Control(Form& owner, QWidget* widget, const QString& name)
     widget_->setMouseTracking(true);
     // A control's mouse events never reach the form underneath it.
     widget_->setAttribute(Qt::WA_NoMousePropagation);
+    widget_->setAccessibleName(name);
+}
+
+void Control::UpdateAccessibleName() {
+    QString text = widget_->toolTip();
+    if (text.isEmpty()) text = AccessibleCaption();
+    if (text.isEmpty()) text = name_;
+    if (widget_->accessibleName() != text) widget_->setAccessibleName(text);
 }
 
 Control::~Control() = default;
@@ -53,7 +62,10 @@ void Control::SetVisible(bool visible) {
 }
 bool Control::Enabled() const { return widget_->isEnabled(); }
 void Control::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
-void Control::SetToolTipText(const QString& text) { widget_->setToolTip(text); }
+void Control::SetToolTipText(const QString& text) {
+    widget_->setToolTip(text);
+    UpdateAccessibleName();
+}
 QString Control::ToolTipText() const { return widget_->toolTip(); }
 
 void Control::SetBackColor(std::uint32_t vbColor) {
@@ -109,6 +121,7 @@ CheckBox::CheckBox(Form& owner, const QString& name, const QString& caption)
     clickOnRelease_ = false;
     box_->setText(caption);
     box_->installEventFilter(new EventRouter(box_, owner, on, false));
+    UpdateAccessibleName();
 }
 
 void CheckBox::SetValue(int value) {
@@ -124,7 +137,10 @@ void CheckBox::UserClick() {
     SetValue(value_ == 0 ? 1 : 0);
 }
 
-void CheckBox::SetCaption(const QString& caption) { box_->setText(caption); }
+void CheckBox::SetCaption(const QString& caption) {
+    box_->setText(caption);
+    UpdateAccessibleName();
+}
 QString CheckBox::Caption() const { return box_->text(); }
 
 // ------------------------------------------------------------------ text box
@@ -152,12 +168,30 @@ Label::Label(Form& owner, const QString& name, const QString& caption)
     // form's ForeColor would otherwise be inherited through the palette.
     SetForeColor(0x80000012);
     label_->installEventFilter(new EventRouter(label_, owner, on, true));
+    UpdateAccessibleName();
 }
 QString Label::Caption() const { return label_->text(); }
 void Label::SetCaption(const QString& caption) {
-    // The same text again changes nothing on the screen: no relayout, no repaint.
+    // The same text again changes nothing on the screen: no refit, no
+    // relayout, no repaint.
     if (caption == label_->text()) return;
     label_->setText(caption);
+    if (shrink_) FitFont();
+    UpdateAccessibleName();
+}
+void Label::SetShrinkToFit(bool on) {
+    shrink_ = on;
+    baseFont_ = label_->font();
+    if (on) FitFont(); else label_->setFont(baseFont_);
+}
+void Label::FitFont() {
+    // The outline a shape may draw over the label's edge is left free.
+    const int room = label_->width() - 1;
+    QFont f = baseFont_;
+    const QString text = label_->text();
+    while (f.pointSizeF() > 4 && QFontMetrics(f).horizontalAdvance(text) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    if (f != label_->font()) label_->setFont(f);
 }
 void Label::SetAlignment(Qt::Alignment alignment) { label_->setAlignment(alignment); }
 void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
@@ -296,6 +330,7 @@ CommandButton::CommandButton(Form& owner, const QString& name, const QString& ca
                          keys->byKey = false;
                          Raise(on.Click);
                      });
+    UpdateAccessibleName();
 }
 void CommandButton::SetDefault(bool enable) {
     static_cast<QPushButton*>(Widget())->setDefault(enable);
@@ -384,6 +419,7 @@ void ComboBox::SetText(const QString& text) {
 QComboBox* ComboBox::Combo() const { return BoxOf(Widget()); }
 void CommandButton::SetCaption(const QString& caption) {
     static_cast<QPushButton*>(Widget())->setText(caption);
+    UpdateAccessibleName();
 }
 QString CommandButton::Caption() const { return static_cast<QPushButton*>(Widget())->text(); }
 

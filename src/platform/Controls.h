@@ -55,6 +55,10 @@ public:
 
 protected:
     void Place();
+    // The accessible name: the hint text, else the caption, else the name,
+    // so that screen readers and UI test tools find every control.
+    void UpdateAccessibleName();
+    virtual QString AccessibleCaption() const { return QString(); }
     // Whether a press and release raise Click (check boxes raise it on a
     // change of value instead).
     bool clickOnRelease_ = true;
@@ -83,6 +87,9 @@ public:
     // The user's click (also what a real mouse click does).
     void UserClick();
 
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
+
 private:
     QCheckBox* box_;
     int value_ = 0;
@@ -107,9 +114,18 @@ public:
     void SetCaption(const QString& caption);
     void SetAlignment(Qt::Alignment alignment);
     void SetWordWrap(bool wrap);
+    // Keeps the label's size: a caption too wide for it is drawn in a
+    // smaller size of the label's font, just small enough to fit whole.
+    void SetShrinkToFit(bool on);
+
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
 
 private:
+    void FitFont();
     QLabel* label_;
+    bool shrink_ = false;
+    QFont baseFont_;
 };
 
 // An image control: shows a picture at its top-left corner.
@@ -147,6 +163,9 @@ public:
     // Enter anywhere in the form clicks the default button, Esc the cancel one.
     void SetDefault(bool on);
     void SetCancel(bool on);
+
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
 
 private:
     std::vector<QObject*> defaultKeys_;  // shortcuts owned by the form's window

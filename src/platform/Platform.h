@@ -177,6 +177,18 @@ public:
     }
 };
 
+// ---------------------------------------------------------------- session
+// What the desktop asks of the shell, delivered on the UI thread. The start
+// wires these to the forms; an unset one is ignored.
+struct SessionEvents {
+    // The start menu key (the Super key alone, Ctrl+Esc) or `zembrel --menu`.
+    std::function<void()> startMenuKey;
+    // Escape while one of the shell's menus is shown.
+    std::function<void()> escape;
+    // Another program's window became the active one while a menu is shown.
+    std::function<void()> otherWindowActive;
+};
+
 // ---------------------------------------------------------------- file system
 // Drives and folders in Windows paths ("C:\WINDOWS\Start Menu\Programs").
 // Names match case-insensitively; hidden (dot) entries are never listed;
@@ -276,6 +288,7 @@ struct Platform {
     Clipboard* clipboard = nullptr;
     MemoryBlocks* memory = nullptr;
     FileLookup* fileLookup = nullptr;
+    SessionEvents* session = nullptr;
 };
 
 }  // namespace zem

@@ -110,6 +110,9 @@ public:
     void SetShowInTaskbar(bool show) { showInTaskbar_ = show; }
     // A managed window without a close box (and without a system menu).
     void SetControlBox(bool on) { controlBox_ = on; }
+    // Escape does what the close box does (unloads the form).
+    void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
+    bool CloseOnEscape() const { return closeOnEscape_; }
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -164,6 +167,7 @@ private:
     bool roleApplied_ = false;
     bool showInTaskbar_ = true;
     bool controlBox_ = true;
+    bool closeOnEscape_ = false;
     bool unloading_ = false;
     bool dead_ = false;
     int pointer_ = 0;
@@ -251,6 +255,7 @@ private:
     int depth_ = 0;
     int screenPointer_ = 0;
     bool collectQueued_ = false;
+    std::unique_ptr<QObject> screenWatch_;  // re-places the forms on monitor changes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

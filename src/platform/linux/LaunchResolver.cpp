@@ -32,8 +32,25 @@ QString FileNamePart(const QString& s) {
     return i < 0 ? s : s.mid(i + 1);
 }
 
-Error NotFound(const QString& what) {
-    return Error(errFileNotFound, QStringLiteral("File not found: ") + what);
+LaunchFailure NotFound(const QString& what, const QString& reason) {
+    return LaunchFailure(QStringLiteral("File not found: ") + what, reason);
+}
+
+// Why a program word names nothing startable.
+QString WhyNotAProgram(const QString& word, const DriveMap* drives) {
+    std::optional<QString> path;
+    if (word.startsWith('/')) path = QDir::cleanPath(word);
+    else if (LooksLikeDrivePath(word) && drives) path = drives->ToNative(word);
+    else if (HasSeparator(word)) {
+        QString rel = word;
+        rel.replace('\\', '/');
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+    }
+    if (!path) return QStringLiteral("not found");
+    const QFileInfo fi(*path);
+    if (fi.isDir()) return QStringLiteral("a folder, not a program");
+    if (fi.exists()) return QStringLiteral("not executable");
+    return QStringLiteral("not found");
 }
 
 // ----------------------------------------------------------- Windows tools
@@ -164,6 +181,21 @@ bool IsExecutableFile(const QString& path) {
     struct stat st;
     if (::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::access(p.constData(), X_OK) == 0;
+}
+
+// Why a Windows tool has no counterpart here.
+static QString ToolMissing(int tool) {
+    switch (Tool(tool)) {
+    case Browser: return QStringLiteral("no application for x-scheme-handler/http (no web browser)");
+    case PlainText:
+    case HiveEditor: return QStringLiteral("no application for text/plain");
+    case FileManager: return QStringLiteral("no application for inode/directory (no file manager)");
+    case Terminal: return QStringLiteral("no terminal emulator installed");
+    case Mixer: return QStringLiteral("no volume mixer installed");
+    case DateTime: return QStringLiteral("no date and time settings program installed");
+    case PowerOff: break;
+    }
+    return QStringLiteral("not available");
 }
 
 // ----------------------------------------------------------- resolution
@@ -324,9 +356,10 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
     while (a < b && IsBlank(commandLine[a])) ++a;
     while (b > a && IsBlank(commandLine[b - 1])) --b;
     const QString line = commandLine.mid(a, b - a);
-    if (line.isEmpty()) throw Error(errFileNotFound, QStringLiteral("File not found"));
+    if (line.isEmpty()) throw LaunchFailure(QStringLiteral("File not found"), "empty command line");
     const auto split = SplitCommandWords(line);
-    if (!split || split->empty() || split->front().text.isEmpty()) throw NotFound(line.left(260));
+    if (!split) throw NotFound(line.left(260), "unbalanced quote");
+    if (split->empty() || split->front().text.isEmpty()) throw NotFound(line.left(260), "no program named");
     const std::vector<CommandWord>& words = *split;
     auto wordsFrom = [&](size_t index) {
         QStringList out;
@@ -349,20 +382,20 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
     // App Paths first: the whole command line, then its program.
     if (auto v = AppPathsValue(wordsFrom(0).join(' '))) {
         if (auto plan = FromAppPaths(*v, {})) return *plan;
-        throw NotFound(*v);
+        throw NotFound(*v, "its App Paths entry names no program");
     }
     for (const ProgramChoice& c : choices) {
         const QString key = HasSeparator(c.name) ? FileNamePart(c.name) : c.name;
         if (auto v = AppPathsValue(key)) {
             if (auto plan = FromAppPaths(*v, wordsFrom(c.rest))) return *plan;
-            throw NotFound(*v);
+            throw NotFound(*v, "its App Paths entry names no program");
         }
     }
     // Then the Windows tools: whole command lines, then programs.
     for (const ToolName& t : kWindowsTools) {
         if (!t.wholeLine || !WordsEqual(words, QLatin1String(t.name))) continue;
         if (auto plan = FromTool(t.tool, {})) return *plan;
-        throw NotFound(line);
+        throw NotFound(line, ToolMissing(t.tool));
     }
     for (const ProgramChoice& c : choices) {
         const QStringList rest = wordsFrom(c.rest);
@@ -371,7 +404,7 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
             if (t.wholeLine || normal.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
                 continue;
             if (auto plan = FromTool(t.tool, rest)) return *plan;
-            throw NotFound(c.name);
+            throw NotFound(c.name, ToolMissing(t.tool));
         }
         bool viaWindows = false;
         if (auto p = FindProgram(c.name, &viaWindows)) {
@@ -381,7 +414,7 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
             return plan;
         }
     }
-    throw NotFound(words[0].text.left(260));
+    throw NotFound(words[0].text.left(260), WhyNotAProgram(words[0].text, env_.drives));
 }
 
 }  // namespace zem

@@ -4,6 +4,10 @@
 #include "platform/MachineRegistry.h"
 #include "platform/linux/Drives.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/KeyGrab.h"
+#include "platform/linux/MenuWatch.h"
+#include "platform/linux/PrimaryScreen.h"
+#include "platform/linux/Struts.h"
 #include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
@@ -185,6 +189,11 @@ struct LinuxPlatform::Parts {
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    ScreenWindows screenWindows{windows};
+    BarStruts struts;
+    SessionEvents session;
+    KeyGrab keys;
+    MenuWatch menus{keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
     QtClipboard clipboard;
@@ -199,12 +208,26 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.clock = &parts_->clock;
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
-    platform_.windows = &parts_->windows;
+    platform_.windows = &parts_->screenWindows;
+    platform_.session = &parts_->session;
     platform_.files = &parts_->files;
     platform_.icons = &parts_->icons;
     platform_.clipboard = &parts_->clipboard;
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
+
+    // The desktop's requests reach the forms through the session events.
+    SessionEvents& session = parts_->session;
+    parts_->keys.onStartMenuKey = [&session] {
+        if (session.startMenuKey) session.startMenuKey();
+    };
+    parts_->keys.onEscape = [&session] {
+        if (session.escape) session.escape();
+    };
+    parts_->menus.onOtherWindowActive = [&session] {
+        if (session.otherWindowActive) session.otherWindowActive();
+    };
+    parts_->keys.GrabStartMenuKeys();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;
