@@ -1,5 +1,7 @@
 #include "platform/CommonControls.h"
 
+#include <QStringList>
+
 #include "platform/EventRouter.h"
 
 #include <QAbstractScrollArea>
@@ -58,6 +60,35 @@ namespace {
 
 constexpr int kCellW = 80, kCellH = 78, kTopMargin = 4, kTextGap = 2, kTextLines = 2;
 
+// One line when the name fits in it, else wrapped, at any character if needed.
+int NameFlags(const QString& text, const QFontMetrics& fm, int width) {
+    const bool fits = fm.horizontalAdvance(text) <= width;
+    return Qt::AlignHCenter | Qt::AlignTop | (fits ? 0 : int(Qt::TextWrapAnywhere));
+}
+int LaidOutHeight(const QString& text, const QFontMetrics& fm, int width) {
+    return fm.boundingRect(QRect(0, 0, width, 1 << 20), NameFlags(text, fm, width), text).height();
+}
+
+}  // namespace
+
+QString FitToLines(const QString& text, const QFont& font, int width, int lines) {
+    const QFontMetrics fm(font);
+    // The height of `lines` laid-out lines, measured as the names are.
+    QStringList rows;
+    for (int n = 0; n < lines; ++n) rows << QStringLiteral("X");
+    const int room = LaidOutHeight(rows.join('\n'), fm, width);
+    if (lines < 1 || LaidOutHeight(text, fm, width) <= room) return text;
+    // The longest head that fits with the ellipsis; only names on screen are drawn.
+    const QChar ellipsis(0x2026);
+    for (int n = int(text.size()) - 1; n > 0; --n) {
+        const QString shown = text.left(n) + ellipsis;
+        if (LaidOutHeight(shown, fm, width) <= room) return shown;
+    }
+    return QString(ellipsis);
+}
+
+namespace {
+
 class IconGrid : public QAbstractScrollArea {
 public:
     IconGrid(QWidget* parent, ListView& view) : QAbstractScrollArea(parent), view_(view) {
@@ -92,14 +123,12 @@ public:
     // The text rectangle the name really covers.
     QRect TextUsed(int i, const QString& text) const {
         const QRect r = Text(i);
-        const QRect b = fontMetrics().boundingRect(r, Flags(text), text);
+        const QString shown = Shown(text);
+        const QRect b = fontMetrics().boundingRect(r, Flags(shown), shown);
         return b.intersected(r);
     }
-    int Flags(const QString& text) const {
-        const bool fits = fontMetrics().horizontalAdvance(text) <= kCellW - 4;
-        return Qt::AlignHCenter | Qt::AlignTop |
-               (fits ? 0 : int(Qt::TextWrapAnywhere));
-    }
+    int Flags(const QString& text) const { return NameFlags(text, fontMetrics(), kCellW - 4); }
+    QString Shown(const QString& text) const { return FitToLines(text, font(), kCellW - 4, kTextLines); }
     int At(QPoint p) const {
         const int c = Columns();
         if (p.x() < 0 || p.x() >= c * kCellW) return 0;
@@ -161,7 +190,8 @@ protected:
                 } else {
                     p.setPen(palette().color(QPalette::Text));
                 }
-                p.drawText(Text(i), Flags(item.text), item.text);
+                const QString shown = Shown(item.text);
+                p.drawText(Text(i), Flags(shown), shown);
             }
         }
     }

@@ -10,6 +10,7 @@
 
 #include "platform/Controls.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <vector>
@@ -17,6 +18,11 @@
 namespace zem {
 
 class ListView;
+
+// An item's name as the icon view shows it under its picture: whole when it
+// fits in `lines` lines of `width` pixels (wrapped as the view wraps it),
+// else cut with an ellipsis where it fits, so a cut name shows that it goes on.
+QString FitToLines(const QString& text, const QFont& font, int width, int lines);
 
 // Pictures with indexes from 1; no window.
 class ImageList {

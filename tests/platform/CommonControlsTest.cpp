@@ -87,6 +87,45 @@ TEST_F(CommonControls, TheListViewFindsTheItemUnderTheMouseAndKeepsTheLastSelect
     EXPECT_THROW(v.Item(1), Error);
 }
 
+// A name longer than the two lines under its picture ends in an ellipsis
+// instead of being cut off unseen; names that fit are shown whole. Measured
+// in the desktop window's own face, whose laid-out lines are taller than
+// its line height.
+TEST_F(CommonControls, ANameTooLongForTwoLinesEndsInAnEllipsis) {
+    for (const QFont& font : {sheet->View.Widget()->font(), VbFont("MS Sans Serif", 8.25)}) {
+        const QFontMetrics fm(font);
+        const int width = 76;
+        auto height = [&](const QString& t) {
+            const int flags = Qt::AlignHCenter | Qt::AlignTop |
+                              (fm.horizontalAdvance(t) <= width ? 0 : int(Qt::TextWrapAnywhere));
+            return fm.boundingRect(QRect(0, 0, width, 1 << 20), flags, t).height();
+        };
+        const int one = height("X"), two = height("X\nX");
+        struct Case {
+            const char* name;
+            bool whole;
+        } cases[] = {
+            {"notes.txt", true},
+            {"", true},
+            {"A very long file name that will not fit.txt", false},
+            {"Averylongfilenamewithoutanyblanksinitatall.txt", false},
+        };
+        for (const Case& c : cases) {
+            const QString name = QString::fromUtf8(c.name);
+            const QString shown = FitToLines(name, font, width, 2);
+            SCOPED_TRACE(std::string(c.name) + " in " + font.family().toStdString());
+            if (c.whole) {
+                EXPECT_EQ(shown, name);
+                continue;
+            }
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_GT(height(shown), one) << "both lines are used: " << shown.toStdString();
+            EXPECT_LE(height(shown), two) << shown.toStdString();
+        }
+    }
+}
+
 TEST_F(CommonControls, TheComboBoxRaisesItsChoiceOnlyForChoices) {
     ComboBox& b = sheet->Box;
     EXPECT_EQ(b.ListIndex(), -1);
