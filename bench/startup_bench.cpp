@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     QTemporaryDir home;
-    const std::string cfg = (home.path() + "/config").toStdString();
-    const std::string data = (home.path() + "/data").toStdString();
+    const std::string cfg = QString(home.path() + "/config").toStdString();
+    const std::string data = QString(home.path() + "/data").toStdString();
     const std::string self = argv[0];
 
     const Result shell = Measure(
