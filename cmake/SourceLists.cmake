@@ -43,7 +43,8 @@ function(zem_check_sources)
     list(SORT missing)
     list(JOIN missing "\n  " shown)
     message(FATAL_ERROR "These .cpp files are not in any source list:\n  ${shown}\n"
-                        "Add each to the zem_sources() list of its folder in "
-                        "${CMAKE_CURRENT_LIST_FILE} (or the CMakeLists.txt that builds it).")
+                        "Add each to the zem_sources() list of the target that builds it "
+                        "(CMakeLists.txt for src/ and tools/, tests/CMakeLists.txt, "
+                        "bench/CMakeLists.txt), one file per line, sorted.")
   endif()
 endfunction()

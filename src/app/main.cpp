@@ -1,14 +1,81 @@
 // Zembrel: wires the real platform and starts the shell.
 #include "app/STARTUP.h"
+#include "app/SessionLink.h"
 #include "platform/Runtime.h"
+#include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <cstring>
+
+#ifndef ZEMBREL_VERSION
+#define ZEMBREL_VERSION "0"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zembrel [--menu]\n"
+    "       zembrel --help | --version\n"
+    "\n"
+    "A desktop shell for X11: a taskbar with a start button, quick-launch\n"
+    "icons, a command box, a clock and a date; a start menu; a desktop window.\n"
+    "One shell runs per display.\n"
+    "\n"
+    "  --menu     ask the shell running on this display to open its start menu\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/zembrel/registry.reg (see zembrel(1)).\n";
+
+enum class Action { Shell, Menu, Help, Version, Bad };
+
+// Options of our own are long ones; Qt's own (-display, -platform ...) are
+// left to QApplication.
+Action ParseArguments(int argc, char** argv, const char** bad) {
+    Action action = Action::Shell;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) return Action::Help;
+        if (!std::strcmp(a, "--version")) return Action::Version;
+        if (!std::strcmp(a, "--menu")) {
+            action = Action::Menu;
+        } else if (!std::strncmp(a, "--", 2)) {
+            *bad = a;
+            return Action::Bad;
+        }
+    }
+    return action;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    const char* bad = nullptr;
+    const Action action = ParseArguments(argc, argv, &bad);
+    switch (action) {
+    case Action::Help:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case Action::Version:
+        std::printf("zembrel %s\n", ZEMBREL_VERSION);
+        return 0;
+    case Action::Bad:
+        std::fprintf(stderr, "zembrel: unknown option %s\n%s", bad, kUsage);
+        return 2;
+    case Action::Menu: {
+        QString why;
+        if (zem::SendToRunningShell(zem::InstanceCommand::StartMenu, &why)) return 0;
+        std::fprintf(stderr, "zembrel: %s\n", qPrintable(why));
+        return 1;
+    }
+    case Action::Shell:
+        break;
+    }
+
     // The shell speaks X11; in a Wayland session it runs through XWayland,
     // where it sees and moves only the programs that run there too.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -16,16 +83,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zembrel: Wayland session: running through XWayland; native Wayland "
                              "windows cannot be kept clear of the bar.\n");
     }
+    const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
+    if (qpa.isEmpty() || qpa.startsWith("xcb")) {
+        QString why;
+        if (!zem::XDisplayReachable(&why)) {
+            std::fprintf(stderr, "zembrel: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zembrel");
+    QApplication::setApplicationVersion(ZEMBREL_VERSION);
     // The shell ends only by its own ways out, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
         QIcon::setThemeName("Adwaita");
     zem::InstallFonts();
 
+    // One shell per display: a second one says so and leaves everything as it is.
+    zem::ShellInstance instance;
+    QString why;
+    if (!instance.Claim(&why)) {
+        std::fprintf(stderr, "zembrel: %s\n", qPrintable(why));
+        return 1;
+    }
+
     zem::LinuxPlatform platform;
     zem::FormRegistry forms(platform.Get());
+    zem::LinkSession(forms);
+    instance.onCommand = [&platform](zem::InstanceCommand) {
+        zem::SessionEvents* session = platform.Get().session;
+        if (session && session->startMenuKey) session->startMenuKey();
+    };
     forms.Get<zem::STARTUP>();
     return app.exec();
 }

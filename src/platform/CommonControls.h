@@ -105,30 +105,6 @@ private:
     bool highlighted_ = false;
 };
 
-// A combo box with an editable text and a drop-down list. Choosing an entry
-// from the list, or setting ListIndex from code to another index, sets the
-// text to that entry and raises Click; typing into the text raises nothing.
-class ComboBox : public Control {
-public:
-    ComboBox(Form& owner, const QString& name);
-    void Clear();
-    void AddItem(const QString& text);
-    int ListCount() const;
-    // Throws errInvalidValue outside 0..ListCount-1.
-    QString List(int index) const;
-    // -1 when the text is not an entry chosen from the list.
-    int ListIndex() const { return listIndex_; }
-    // Throws errInvalidValue outside -1..ListCount-1.
-    void SetListIndex(int index);
-    QString Text() const;
-    void SetText(const QString& text);
-    // The user's choice of an entry (what a pick in the drop-down does).
-    void UserChoose(int index);
-
-private:
-    int listIndex_ = -1;
-};
-
 // A status bar in simple style: one text across its whole width.
 class StatusBar : public Control {
 public:

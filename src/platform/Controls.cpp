@@ -3,6 +3,10 @@
 #include "platform/EventRouter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +22,14 @@ Control::Control(Form& owner, QWidget* widget, const QString& name)
     widget_->setMouseTracking(true);
     // A control's mouse events never reach the form underneath it.
     widget_->setAttribute(Qt::WA_NoMousePropagation);
+    widget_->setAccessibleName(name);
+}
+
+void Control::UpdateAccessibleName() {
+    QString text = widget_->toolTip();
+    if (text.isEmpty()) text = AccessibleCaption();
+    if (text.isEmpty()) text = name_;
+    if (widget_->accessibleName() != text) widget_->setAccessibleName(text);
 }
 
 Control::~Control() = default;
@@ -50,7 +62,10 @@ void Control::SetVisible(bool visible) {
 }
 bool Control::Enabled() const { return widget_->isEnabled(); }
 void Control::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
-void Control::SetToolTipText(const QString& text) { widget_->setToolTip(text); }
+void Control::SetToolTipText(const QString& text) {
+    widget_->setToolTip(text);
+    UpdateAccessibleName();
+}
 QString Control::ToolTipText() const { return widget_->toolTip(); }
 
 void Control::SetBackColor(std::uint32_t vbColor) {
@@ -106,6 +121,7 @@ CheckBox::CheckBox(Form& owner, const QString& name, const QString& caption)
     clickOnRelease_ = false;
     box_->setText(caption);
     box_->installEventFilter(new EventRouter(box_, owner, on, false));
+    UpdateAccessibleName();
 }
 
 void CheckBox::SetValue(int value) {
@@ -121,7 +137,10 @@ void CheckBox::UserClick() {
     SetValue(value_ == 0 ? 1 : 0);
 }
 
-void CheckBox::SetCaption(const QString& caption) { box_->setText(caption); }
+void CheckBox::SetCaption(const QString& caption) {
+    box_->setText(caption);
+    UpdateAccessibleName();
+}
 QString CheckBox::Caption() const { return box_->text(); }
 
 // ------------------------------------------------------------------ text box
@@ -149,9 +168,28 @@ Label::Label(Form& owner, const QString& name, const QString& caption)
     // form's ForeColor would otherwise be inherited through the palette.
     SetForeColor(0x80000012);
     label_->installEventFilter(new EventRouter(label_, owner, on, true));
+    UpdateAccessibleName();
 }
 QString Label::Caption() const { return label_->text(); }
-void Label::SetCaption(const QString& caption) { label_->setText(caption); }
+void Label::SetCaption(const QString& caption) {
+    label_->setText(caption);
+    if (shrink_) FitFont();
+    UpdateAccessibleName();
+}
+void Label::SetShrinkToFit(bool on) {
+    shrink_ = on;
+    baseFont_ = label_->font();
+    if (on) FitFont(); else label_->setFont(baseFont_);
+}
+void Label::FitFont() {
+    // The outline a shape may draw over the label's edge is left free.
+    const int room = label_->width() - 1;
+    QFont f = baseFont_;
+    const QString text = label_->text();
+    while (f.pointSizeF() > 4 && QFontMetrics(f).horizontalAdvance(text) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    if (f != label_->font()) label_->setFont(f);
+}
 void Label::SetAlignment(Qt::Alignment alignment) { label_->setAlignment(alignment); }
 void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
 
@@ -246,12 +284,139 @@ void Line::SetBorderWidth(int pixels) {
 
 // ------------------------------------------------------------------ button
 
+namespace {
+// Tells a click by the keyboard (Space on the focused button) from one by
+// the mouse, which the event router raises itself.
+class KeyClickFilter : public QObject {
+public:
+    explicit KeyClickFilter(QObject* parent) : QObject(parent) {}
+    bool byKey = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) byKey = true;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+            byKey = false;
+        return false;
+    }
+};
+
+std::vector<QObject*> KeyShortcuts(QWidget* window, std::initializer_list<Qt::Key> keys,
+                                   const std::function<void()>& fire) {
+    std::vector<QObject*> out;
+    for (Qt::Key k : keys) {
+        auto* sc = new QShortcut(QKeySequence(k), window);
+        sc->setContext(Qt::WindowShortcut);
+        QObject::connect(sc, &QShortcut::activated, sc, fire);
+        out.push_back(sc);
+    }
+    return out;
+}
+void DeleteAll(std::vector<QObject*>& objects) {
+    for (QObject* o : objects) delete o;
+    objects.clear();
+}
+}  // namespace
+
 CommandButton::CommandButton(Form& owner, const QString& name, const QString& caption)
     : Control(owner, new QPushButton(caption, owner.Client()), name) {
     Widget()->installEventFilter(new EventRouter(Widget(), owner, on, true));
+    auto* keys = new KeyClickFilter(Widget());
+    Widget()->installEventFilter(keys);
+    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, Widget(),
+                     [this, keys] {
+                         if (!keys->byKey) return;
+                         keys->byKey = false;
+                         Raise(on.Click);
+                     });
+    UpdateAccessibleName();
 }
+void CommandButton::SetDefault(bool enable) {
+    static_cast<QPushButton*>(Widget())->setDefault(enable);
+    DeleteAll(defaultKeys_);
+    if (enable)
+        defaultKeys_ = KeyShortcuts(Owner().Window(), {Qt::Key_Return, Qt::Key_Enter},
+                                    [this] { Raise(on.Click); });
+}
+void CommandButton::SetCancel(bool enable) {
+    DeleteAll(cancelKeys_);
+    if (enable)
+        cancelKeys_ = KeyShortcuts(Owner().Window(), {Qt::Key_Escape}, [this] { Raise(on.Click); });
+}
+
+// ------------------------------------------------------------------ combo box
+
+namespace {
+QComboBox* BoxOf(QWidget* w) { return static_cast<QComboBox*>(w); }
+}  // namespace
+
+ComboBox::ComboBox(Form& owner, const QString& name)
+    : Control(owner, new QComboBox(owner.Client()), name) {
+    QComboBox* box = BoxOf(Widget());
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->installEventFilter(new EventRouter(box, owner, on, false));
+    QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
+    // Typing makes the text the user's own: no entry is chosen any more.
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
+        listIndex_ = -1;
+        Raise(on.Change);
+    });
+}
+
+void ComboBox::Clear() {
+    QComboBox* box = BoxOf(Widget());
+    const bool hadText = !box->currentText().isEmpty();
+    box->clear();
+    box->setEditText(QString());
+    listIndex_ = -1;
+    if (hadText) Raise(on.Change);
+}
+void ComboBox::AddItem(const QString& text) {
+    QComboBox* box = BoxOf(Widget());
+    const QString keep = box->currentText();
+    box->addItem(text);
+    // Adding never changes the text or the choice.
+    box->setCurrentIndex(-1);
+    box->setEditText(keep);
+}
+int ComboBox::ListCount() const { return BoxOf(Widget())->count(); }
+QString ComboBox::List(int index) const {
+    if (index < 0 || index >= ListCount()) throw Error(errInvalidValue, QStringLiteral("Index out of bounds"));
+    return BoxOf(Widget())->itemText(index);
+}
+void ComboBox::SetListIndex(int index) {
+    if (index < -1 || index >= ListCount()) throw Error(errInvalidValue, QStringLiteral("Index out of bounds"));
+    if (index == listIndex_) return;
+    listIndex_ = index;
+    QComboBox* box = BoxOf(Widget());
+    box->setCurrentIndex(index);
+    if (index < 0) {
+        box->setEditText(QString());
+        return;
+    }
+    box->setEditText(box->itemText(index));
+    Raise(on.Click);
+}
+void ComboBox::UserChoose(int index) {
+    if (index < 0 || index >= ListCount()) return;
+    listIndex_ = index;
+    QComboBox* box = BoxOf(Widget());
+    box->setCurrentIndex(index);
+    box->setEditText(box->itemText(index));
+    Raise(on.Click);
+}
+QString ComboBox::Text() const { return BoxOf(Widget())->currentText(); }
+void ComboBox::SetText(const QString& text) {
+    QComboBox* box = BoxOf(Widget());
+    if (box->currentText() == text) return;
+    listIndex_ = -1;
+    box->setEditText(text);
+    Raise(on.Change);
+}
+QComboBox* ComboBox::Combo() const { return BoxOf(Widget()); }
 void CommandButton::SetCaption(const QString& caption) {
     static_cast<QPushButton*>(Widget())->setText(caption);
+    UpdateAccessibleName();
 }
 QString CommandButton::Caption() const { return static_cast<QPushButton*>(Widget())->text(); }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QLabel;
 
@@ -54,6 +55,10 @@ public:
 
 protected:
     void Place();
+    // The accessible name: the hint text, else the caption, else the name,
+    // so that screen readers and UI test tools find every control.
+    void UpdateAccessibleName();
+    virtual QString AccessibleCaption() const { return QString(); }
     // Whether a press and release raise Click (check boxes raise it on a
     // change of value instead).
     bool clickOnRelease_ = true;
@@ -82,6 +87,9 @@ public:
     // The user's click (also what a real mouse click does).
     void UserClick();
 
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
+
 private:
     QCheckBox* box_;
     int value_ = 0;
@@ -106,9 +114,18 @@ public:
     void SetCaption(const QString& caption);
     void SetAlignment(Qt::Alignment alignment);
     void SetWordWrap(bool wrap);
+    // Keeps the label's size: a caption too wide for it is drawn in a
+    // smaller size of the label's font, just small enough to fit whole.
+    void SetShrinkToFit(bool on);
+
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
 
 private:
+    void FitFont();
     QLabel* label_;
+    bool shrink_ = false;
+    QFont baseFont_;
 };
 
 // An image control: shows a picture at its top-left corner.
@@ -136,11 +153,49 @@ public:
     void SetBorderWidth(int pixels);
 };
 
+// A click by the mouse, by Space on the focused button, or by Enter / Esc
+// for the default / cancel button of its form.
 class CommandButton : public Control {
 public:
     CommandButton(Form& owner, const QString& name, const QString& caption);
     void SetCaption(const QString& caption);
     QString Caption() const;
+    // Enter anywhere in the form clicks the default button, Esc the cancel one.
+    void SetDefault(bool on);
+    void SetCancel(bool on);
+
+protected:
+    QString AccessibleCaption() const override { return Caption(); }
+
+private:
+    std::vector<QObject*> defaultKeys_;  // shortcuts owned by the form's window
+    std::vector<QObject*> cancelKeys_;
+};
+
+// A combo box with an editable text and a drop-down list. Choosing an entry
+// from the list, or setting ListIndex from code to another index, sets the
+// text to that entry and raises Click. Typing into the text, or setting it
+// from code to another text, raises Change.
+class ComboBox : public Control {
+public:
+    ComboBox(Form& owner, const QString& name);
+    void Clear();
+    void AddItem(const QString& text);
+    int ListCount() const;
+    // Throws errInvalidValue outside 0..ListCount-1.
+    QString List(int index) const;
+    // -1 when the text is not an entry chosen from the list.
+    int ListIndex() const { return listIndex_; }
+    // Throws errInvalidValue outside -1..ListCount-1.
+    void SetListIndex(int index);
+    QString Text() const;
+    void SetText(const QString& text);
+    // The user's choice of an entry (what a pick in the drop-down does).
+    void UserChoose(int index);
+    QComboBox* Combo() const;
+
+private:
+    int listIndex_ = -1;
 };
 
 // A timer ticking on the UI thread. Tests may call Fire() to tick at once.

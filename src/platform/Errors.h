@@ -18,6 +18,8 @@ namespace zem {
 // Error numbers used by the runtime (the classic ones where they exist).
 constexpr int errTypeMismatch = 13;
 constexpr int errOverflow = 6;
+constexpr int errOutOfMemory = 7;
+constexpr int errInvalidCall = 5;
 constexpr int errInvalidValue = 380;
 constexpr int errFileNotFound = 53;
 constexpr int errDeviceUnavailable = 68;

@@ -53,6 +53,19 @@ public:
     virtual long SetValue(HKEY key, const QString& name, std::uint32_t type,
                           const QByteArray& data) = 0;
     virtual long CloseKey(HKEY key) = 0;
+    // RegOpenKeyExA: opens an existing key asking for the given access
+    // rights (a mask such as KEY_QUERY_VALUE 0x1); options must be 0. The
+    // hive has no access control, so by default this is OpenKey; a layer
+    // that cannot be written still opens and refuses the writes themselves.
+    virtual long OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options,
+                           std::uint32_t access, HKEY* result) {
+        (void)access;
+        if (options != 0) {
+            *result = 0;
+            return 87;  // ERROR_INVALID_PARAMETER
+        }
+        return OpenKey(root, subkey, result);
+    }
 };
 
 // ---------------------------------------------------------------- launcher
@@ -164,6 +177,18 @@ public:
     }
 };
 
+// ---------------------------------------------------------------- session
+// What the desktop asks of the shell, delivered on the UI thread. The start
+// wires these to the forms; an unset one is ignored.
+struct SessionEvents {
+    // The start menu key (the Super key alone, Ctrl+Esc) or `zembrel --menu`.
+    std::function<void()> startMenuKey;
+    // Escape while one of the shell's menus is shown.
+    std::function<void()> escape;
+    // Another program's window became the active one while a menu is shown.
+    std::function<void()> otherWindowActive;
+};
+
 // ---------------------------------------------------------------- file system
 // Drives and folders in Windows paths ("C:\WINDOWS\Start Menu\Programs").
 // Names match case-insensitively; hidden (dot) entries are never listed;
@@ -219,6 +244,36 @@ public:
     virtual void Empty() = 0;
 };
 
+// ---------------------------------------------------------------- memory blocks
+// A large block of memory really taken from the system: every byte of it
+// has been written. Released when destroyed.
+class MemoryBlock {
+public:
+    virtual ~MemoryBlock() = default;
+    virtual std::size_t Size() const = 0;  // bytes
+    virtual const char* Data() const = 0;
+};
+
+// errOutOfMemory (7) is what a refused block throws.
+class MemoryBlocks {
+public:
+    virtual ~MemoryBlocks() = default;
+    // A text of `characters` blanks of two bytes each (0x20, 0x00), every
+    // character written. Throws zem::Error (out of memory) when the system
+    // cannot give that much without putting the shell or anything else at
+    // risk, or when the allocation fails; nothing is held then.
+    virtual std::unique_ptr<MemoryBlock> TakeBlanks(std::size_t characters) = 0;
+};
+
+// ---------------------------------------------------------------- file lookup
+class FileLookup {
+public:
+    virtual ~FileLookup() = default;
+    // Whether an ordinary file of that path (a Windows path through the drive
+    // map, or a native one) exists; folders and hidden files do not count.
+    virtual bool FileExists(const QString& path) = 0;
+};
+
 // Everything the forms reach of the platform.
 struct Platform {
     Registry* registry = nullptr;
@@ -231,6 +286,9 @@ struct Platform {
     FileSystem* files = nullptr;
     FileIcons* icons = nullptr;
     Clipboard* clipboard = nullptr;
+    MemoryBlocks* memory = nullptr;
+    FileLookup* fileLookup = nullptr;
+    SessionEvents* session = nullptr;
 };
 
 }  // namespace zem

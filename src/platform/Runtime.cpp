@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -67,6 +68,15 @@ protected:
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    // Keys no control took: Escape closes a form that asks for it.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (form_.CloseOnEscape() && e->key() == Qt::Key_Escape &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
     void moveEvent(QMoveEvent* e) override {
         QWidget::moveEvent(e);
         form_.NotifyPlaced();
@@ -84,6 +94,15 @@ private:
 };
 
 int BorderPixels(BorderStyle b) { return b == BorderStyle::FixedSingle ? 1 : 0; }
+
+// The screen of the forms is the primary monitor: twips count from its
+// top-left corner.
+QPoint ScreenOrigin() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().topLeft() : QPoint();
+}
+
+bool OnScreen() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
 }  // namespace
 
@@ -119,11 +138,11 @@ float Form::ToTwipsY(int pixels) const {
 }
 
 float Form::Left() const {
-    const int px = window_->pos().x();
+    const int px = window_->pos().x() - ScreenOrigin().x();
     return px == leftPx_ ? leftTw_ : ToTwipsX(px);
 }
 float Form::Top() const {
-    const int px = window_->pos().y();
+    const int px = window_->pos().y() - ScreenOrigin().y();
     return px == topPx_ ? topTw_ : ToTwipsY(px);
 }
 float Form::Width() const { return ToTwipsX(window_->frameGeometry().width()); }
@@ -150,7 +169,7 @@ void Form::Move(float left, float top) {
 }
 
 void Form::PlaceWindow() {
-    window_->move(leftPx_, topPx_);
+    window_->move(ScreenOrigin() + QPoint(leftPx_, topPx_));
     // Also when only the twips changed (3000 and 3001 twips are one pixel).
     NotifyPlaced();
 }
@@ -220,6 +239,7 @@ void Form::EnsureNative() {
         if (border_ == BorderStyle::Sizable) flags |= Qt::WindowMinMaxButtonsHint;
         break;
     }
+    if (!controlBox_) flags &= ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
     window_->setWindowFlags(flags);
     static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
     window_->winId();  // the native window exists from here on
@@ -233,10 +253,18 @@ void Form::EnsureNative() {
 void Form::Show() {
     if (dead_ || role_ == WindowRole::Hidden) return;
     EnsureNative();
+    // Showing a form that the user minimised brings it back.
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
-    if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if ((role_ == WindowRole::Popup || role_ == WindowRole::Dock) && OnScreen())
         window_->raise();
+    // A window with a title bar comes up in front with the keyboard focus,
+    // also when it is open already (window managers give none to a tool
+    // window).
+    if ((role_ == WindowRole::Dialog || role_ == WindowRole::ToolWindow) && OnScreen()) {
+        window_->raise();
+        window_->activateWindow();
+    }
 }
 
 void Form::SetMousePointer(int pointer) {
@@ -260,7 +288,21 @@ HandlerScope::~HandlerScope() {
     if (--forms_.depth_ == 0 && !forms_.graveyard_.empty()) forms_.ScheduleCollect();
 }
 
-FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {}
+FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {
+    if (!qGuiApp) return;
+    // The forms follow the primary monitor when monitors change.
+    screenWatch_ = std::make_unique<QObject>();
+    auto replace = [this] {
+        for (auto& [type, form] : forms_)
+            if (!form->dead_) form->PlaceWindow();
+    };
+    auto watch = [this, replace](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, screenWatch_.get(), replace);
+    };
+    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, screenWatch_.get(), watch);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, screenWatch_.get(), replace);
+}
 
 FormRegistry::~FormRegistry() {
     *alive_ = false;

@@ -108,6 +108,11 @@ public:
     void SetRole(WindowRole role) { role_ = role; }
     // A managed window that stays out of the task list.
     void SetShowInTaskbar(bool show) { showInTaskbar_ = show; }
+    // A managed window without a close box (and without a system menu).
+    void SetControlBox(bool on) { controlBox_ = on; }
+    // Escape does what the close box does (unloads the form).
+    void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
+    bool CloseOnEscape() const { return closeOnEscape_; }
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -161,6 +166,8 @@ private:
     WindowRole role_ = WindowRole::Dialog;
     bool roleApplied_ = false;
     bool showInTaskbar_ = true;
+    bool controlBox_ = true;
+    bool closeOnEscape_ = false;
     bool unloading_ = false;
     bool dead_ = false;
     int pointer_ = 0;
@@ -248,6 +255,7 @@ private:
     int depth_ = 0;
     int screenPointer_ = 0;
     bool collectQueued_ = false;
+    std::unique_ptr<QObject> screenWatch_;  // re-places the forms on monitor changes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -6,11 +6,31 @@
 
 namespace zem {
 
+bool RunsWhileTyping(const QString& text) {
+    // Blanks outside double quotes separate words, as in a command line.
+    int words = 0;
+    bool inWord = false, quoted = false;
+    for (const QChar c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            ++words;
+        }
+    }
+    return words <= 1;
+}
+
 Run::Run(FormRegistry& forms) : Form(forms, "Run") {
     SetBorderStyle(BorderStyle::FixedDialog);
     SetRole(WindowRole::Dialog);
     SetShowInTaskbar(false);
     SetCaption("Run...");
+    SetCloseOnEscape(true);
     SetClientSize(4650, 1095);
     SetBackColor(0x00FFC0C0);
     SetFont(VbFont("MS Sans Serif", 8.25));
@@ -35,6 +55,9 @@ void Run::RunText_Click() { RunText.SetText(QString()); }
 
 void Run::RunText_Change() {
     if (AutorunCheck.Value() != 1) return;
+    // Only a program alone runs while typing: never a command line that is
+    // still on its way to its last argument.
+    if (!RunsWhileTyping(RunText.Text())) return;
     // Incomplete words while typing name nothing startable: ignored.
     ResumeNext([this] { Sys().launcher->RunCommandLine(RunText.Text(), 1); });
 }

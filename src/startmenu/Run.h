@@ -8,6 +8,12 @@
 
 namespace zem {
 
+// Whether autorun may run a text: only a program alone, one word or one
+// quoted path with nothing after it (the empty text included, which fails).
+// A text with arguments is never run while it is typed, so that the way to
+// "rm -rf /home/me/tmp" does not run "rm -rf /home".
+bool RunsWhileTyping(const QString& text);
+
 class Run : public Form {
 public:
     explicit Run(FormRegistry& forms);

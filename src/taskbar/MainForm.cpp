@@ -97,10 +97,12 @@ void MainForm::LayOut() {
     Clock.Move(11160, 0, 855, 375);
     Clock.SetBackColor(0x00FF8080);
     Clock.SetFont(VbFont("Impact", 12));
+    Clock.SetShrinkToFit(true);  // the user's time format whole, at the label's size
     Shape1.Move(11160, 0, 855, 375);
     Dater.Move(12120, 0, 1095, 375);
     Dater.SetBackColor(0x00FFC0C0);
     Dater.SetFont(VbFont("Impact", 12));
+    Dater.SetShrinkToFit(true);
     StartButCheck.Move(23760, 0, 90, 375);
     StartButCheck.SetVisible(false);
 }

@@ -23,12 +23,18 @@ long FakeRegistry::CreateKey(HKEY root, const QString& subkey, HKEY* result) {
 long FakeRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
                             const QByteArray& data) {
     ++sets;
+    setNames << name;
     if (failSet) return ERROR_ACCESS_DENIED;
     return MemoryRegistry::SetValue(key, name, type, data);
 }
 long FakeRegistry::CloseKey(HKEY key) {
     ++closes;
     return MemoryRegistry::CloseKey(key);
+}
+long FakeRegistry::OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options,
+                             std::uint32_t access, HKEY* result) {
+    openExCalls.emplace_back(options, access);
+    return MemoryRegistry::OpenKeyEx(root, subkey, options, access, result);
 }
 void FakeRegistry::Put(const QString& name, std::uint32_t type, const QByteArray& data,
                        const QString& key) {
@@ -242,11 +248,40 @@ bool FakeFileSystem::Exists(const QString& path) {
     return up && up->fileKeys.contains(LastName(n).toUpper());
 }
 
+namespace {
+class FakeBlock : public MemoryBlock {
+public:
+    FakeBlock(FakeMemory& m, std::size_t bytes) : m_(m), bytes_(bytes) {}
+    ~FakeBlock() override {
+        --m_.held;
+        if (m_.onRelease) m_.onRelease();
+    }
+    std::size_t Size() const override { return bytes_; }
+    const char* Data() const override { return nullptr; }
+
+private:
+    FakeMemory& m_;
+    std::size_t bytes_;
+};
+}  // namespace
+
+std::unique_ptr<MemoryBlock> FakeMemory::TakeBlanks(std::size_t characters) {
+    sizes.push_back(characters);
+    if (refuseAt != 0 && int(sizes.size()) == refuseAt)
+        throw Error(errOutOfMemory, "Out of memory");
+    ++taken;
+    ++held;
+    mostHeld = std::max(mostHeld, held);
+    return std::make_unique<FakeBlock>(*this, characters * 2);
+}
+
 FakeShell::FakeShell()
     : platform{&registry, &launcher, &screen, &clock, &messages, &processEnd, &windows, &files},
       forms(platform) {
     platform.icons = &icons;
     platform.clipboard = &clipboard;
+    platform.memory = &memory;
+    platform.fileLookup = &fileLookup;
 }
 
 FakeShell::~FakeShell() = default;

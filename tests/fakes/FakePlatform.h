@@ -20,6 +20,7 @@ namespace zem::test {
 class FakeRegistry : public MemoryRegistry {
 public:
     int opens = 0, creates = 0, closes = 0, sets = 0;
+    QStringList setNames;  // the value names of every SetValue, in order
     bool failCreate = false;
     bool failSet = false;
 
@@ -28,6 +29,10 @@ public:
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    // Records the options and access rights asked for.
+    long OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options, std::uint32_t access,
+                   HKEY* result) override;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> openExCalls;  // options, access
 
     // Raw access for fixtures: HKEY_LOCAL_MACHINE\Software\Zembrel by default.
     void Put(const QString& name, std::uint32_t type, const QByteArray& data,
@@ -209,6 +214,29 @@ public:
     void Empty() override;
 };
 
+// Memory blocks that take nothing real: each block is recorded, and the
+// system can be told to refuse the block numbered refuseAt (1 the first).
+class FakeMemory : public MemoryBlocks {
+public:
+    int taken = 0;      // blocks handed out so far
+    int held = 0;       // blocks not yet released
+    int mostHeld = 0;   // the most held at one time
+    int refuseAt = 0;   // 0: never refuse
+    std::vector<std::size_t> sizes;  // characters of each block asked for
+    std::function<void()> onRelease;
+    std::unique_ptr<MemoryBlock> TakeBlanks(std::size_t characters) override;
+};
+
+class FakeFiles : public FileLookup {
+public:
+    QSet<QString> existing;  // paths as the caller spells them
+    QStringList asked;
+    bool FileExists(const QString& path) override {
+        asked << path;
+        return existing.contains(path);
+    }
+};
+
 // The whole fake platform and a form registry over it.
 struct FakeShell {
     FakeRegistry registry;
@@ -221,6 +249,8 @@ struct FakeShell {
     FakeFileSystem files;
     FakeIcons icons;
     FakeClipboard clipboard;
+    FakeMemory memory;
+    FakeFiles fileLookup;
     Platform platform;
     FormRegistry forms;
 

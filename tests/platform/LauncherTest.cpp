@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -428,6 +431,37 @@ TEST_F(ResolveTest, ToolsWithoutCounterpartFail) {
         EXPECT_THROW(r.Resolve(line), Error) << line;
 }
 
+// Why nothing can be started, as the log line gives it.
+TEST_F(ResolveTest, AFailureSaysWhy) {
+    const LaunchResolver tools = Resolver("/nonexistent", false);
+    const LaunchResolver r = Resolver();
+    const struct {
+        const LaunchResolver* resolver;
+        QString line;
+        const char* reason;
+    } cases[] = {
+        {&r, "", "empty command line"},
+        {&r, "\"unbalanced", "unbalanced quote"},
+        {&r, "nosuchprogram", "not found"},
+        {&r, "nosuchprogram -x", "not found"},
+        {&r, bin + "/doc", "not executable"},
+        {&r, "C:\\notes.txt", "not executable"},
+        {&r, bin + "/dir", "a folder, not a program"},
+        {&tools, "NOTEPAD.EXE", "no application for text/plain"},
+        {&tools, "REGEDIT.EXE", "no application for text/plain"},
+        {&tools, "DOSPRMPT.PIF", "no terminal emulator installed"},
+        {&tools, "EXPLORER.EXE C:\\", "no application for inode/directory (no file manager)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.resolver->Resolve(c.line);
+            ADD_FAILURE() << c.line.toStdString() << " resolved";
+        } catch (const LaunchFailure& f) {
+            EXPECT_EQ(f.Reason(), c.reason) << c.line.toStdString();
+        }
+    }
+}
+
 TEST_F(ResolveTest, AppPathsOverrides) {
     using K = LaunchPlan::Kind;
     PutAppPath(reg, "NOTEPAD.EXE", bin + "/mypad --new");
@@ -537,6 +571,42 @@ TEST_F(StartTest, FailuresThrowAndStartNothing) {
     }
     QThread::msleep(100);
     EXPECT_TRUE(ReadRecords(log).empty());
+}
+
+// What a function writes to stderr meanwhile.
+QString CapturedStderr(const std::function<void()>& fn) {
+    QTemporaryFile file;
+    if (!file.open()) return QString();
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+TEST_F(StartTest, EveryFailureWritesOneLineToStderr) {
+    const struct {
+        std::function<void()> act;
+        QString line;
+    } cases[] = {
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("nosuch -rf /", 1), Error); },
+         "zembrel: cannot start \"nosuch -rf /\": not found\n"},
+        {[&] { EXPECT_THROW(launcher->RunCommandLine(bin + "/doc", 1), Error); },
+         "zembrel: cannot start \"" + bin + "/doc\": not executable\n"},
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("NOTEPAD.EXE", 1), Error); },
+         "zembrel: cannot start \"NOTEPAD.EXE\": no application for text/plain\n"},
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("garbage", 1), Error); },
+         "zembrel: cannot start \"garbage\": " + bin + "/garbage: Exec format error\n"},
+        {[&] { EXPECT_EQ(launcher->OpenWithAssociation(0, c + "/missing.txt"), 2); },
+         "zembrel: cannot open \"" + c + "/missing.txt\": not found\n"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(CapturedStderr(k.act), k.line);
+    EXPECT_EQ(CapturedStderr([&] { launcher->RunCommandLine("echo hi", 1); }), "")
+        << "a start that works writes nothing";
 }
 
 TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {

@@ -228,6 +228,68 @@ TEST_F(RunDialog, AStoreThatFailsNeverStopsTheDialog) {
     EXPECT_EQ(shell.registry.Find("Autorun"), nullptr);
 }
 
+// Autorun runs a text only while it is a program alone.
+TEST(RunsWhileTyping, OnlyAProgramAlone) {
+    struct Case {
+        const char* text;
+        bool runs;
+    } cases[] = {
+        {"", true},  // the empty text after a click: tried, and fails
+        {"n", true},
+        {"notepad", true},
+        {"NOTEPAD.EXE", true},
+        {"  notepad  ", true},
+        {"notepad ", true},
+        {"\"C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE\"", true},
+        {"\"/opt/my app/run\"", true},
+        {"\"C:\\PROGRAM FILES", true},  // a quoted path on its way
+        {"rm -rf /home", false},
+        {"rm -rf /home/me/tmp", false},
+        {"rm -", false},
+        {"notepad x", false},
+        {"\"/opt/my app/run\" --now", false},
+        {"C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE", false},  // unquoted blanks
+        {"xterm\t-e", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunsWhileTyping(c.text), c.runs) << c.text;
+}
+
+TEST_F(RunDialog, AutorunNeverRunsACommandLineOnItsWayToItsLastArgument) {
+    shell.registry.PutDword("Autorun", 1);
+    shell.launcher.failAll = true;
+    zem::Run& run = Open();
+    QTest::keyClicks(run.RunText.Edit(), "rm -rf /home/me/tmp");
+    // "r" and "rm" (and "rm " once more): the program alone; nothing after
+    // the first argument began.
+    EXPECT_EQ(Lines(shell.launcher.attempts), (QStringList{"r", "rm", "rm "}));
+    EXPECT_EQ(run.RunText.Text(), "rm -rf /home/me/tmp");
+    QTest::keyClick(run.RunText.Edit(), Qt::Key_Return);
+    EXPECT_EQ(shell.launcher.attempts.size(), 3u) << "Enter does nothing with autorun on";
+    EXPECT_TRUE(Loaded());
+}
+
+TEST_F(RunDialog, EscapeClosesItAndStoresTheChoice) {
+    shell.registry.PutDword("Autorun", 1);
+    zem::Run& run = Open();
+    run.Window()->activateWindow();
+    QTest::keyClick(run.RunText.Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(Loaded());
+    EXPECT_EQ(StoredDword(shell.registry, "Autorun"), 1u);
+}
+
+TEST_F(RunDialog, TheRunItemBringsBackAMinimisedDialog) {
+    shell.forms.Get<STARTUP>();
+    zem::Run& run = Open();
+    run.Window()->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(run.Window()->isMinimized());
+    MainMenu& menu = shell.forms.Get<MainMenu>();
+    menu.Show();
+    QTest::mouseClick(menu.MenuRun.Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(&shell.forms.Get<zem::Run>(), &run) << "the same dialog, not a new load";
+    EXPECT_FALSE(run.Window()->isMinimized());
+    EXPECT_TRUE(run.Visible());
+}
+
 // The start menu's Run item places the dialog by the bar's side.
 TEST_F(RunDialog, TheRunItemPlacesItByTheBarsSide) {
     struct Case {

@@ -3,6 +3,9 @@
 #include "startmenu/MainMenu.h"
 #include "fakes/BarHarness.h"
 
+#include <QAccessible>
+#include <QFontMetrics>
+
 namespace zem::test {
 namespace {
 
@@ -131,6 +134,62 @@ TEST_F(Clock, TheOutlineSharesTheClocksRectangle) {
     // The time is readable on its ground.
     const QPalette pal = bar->Clock.Widget()->palette();
     EXPECT_NE(pal.color(QPalette::WindowText), pal.color(QPalette::Window));
+}
+
+// The labels keep their sizes; a wide caption gets a smaller font, just
+// small enough, and a narrow one the full 12 points again.
+TEST_F(Clock, ATextTooWideForItsLabelIsDrawnSmallerButWhole) {
+    struct Case {
+        Label* label;
+        const char* text;
+    } cases[] = {
+        {&bar->Clock, "12:58:58 PM"}, {&bar->Clock, "4:15:41 PM"}, {&bar->Clock, "16:15:41"},
+        {&bar->Clock, "오후 12:58:58"},  {&bar->Dater, "22/12/2026"},  {&bar->Dater, "12/22/26"},
+        {&bar->Dater, "2026-12-22"},    {&bar->Dater, "22. 12. 2026."},
+    };
+    const QSize clockSize = bar->Clock.Widget()->size();
+    const QSize dateSize = bar->Dater.Widget()->size();
+    for (const Case& c : cases) {
+        c.label->SetCaption(c.text);
+        QWidget* w = c.label->Widget();
+        const QFontMetrics fm(w->font());
+        EXPECT_LE(fm.horizontalAdvance(c.text), w->width() - 1) << c.text;
+        EXPECT_LE(fm.height(), w->height()) << c.text;
+        // Just small enough: a quarter point more would not fit (or it is 12).
+        QFont larger = w->font();
+        larger.setPointSizeF(larger.pointSizeF() + 0.25);
+        if (w->font().pointSizeF() < 12) {
+            EXPECT_GT(QFontMetrics(larger).horizontalAdvance(c.text), w->width() - 1) << c.text;
+        }
+    }
+    EXPECT_EQ(bar->Clock.Widget()->size(), clockSize);
+    EXPECT_EQ(bar->Dater.Widget()->size(), dateSize);
+    bar->Clock.SetCaption("12:58:58 PM");
+    EXPECT_LT(bar->Clock.Widget()->font().pointSizeF(), 12.0) << "too wide at 12 points";
+    bar->Clock.SetCaption("1:00");
+    EXPECT_EQ(bar->Clock.Widget()->font().pointSizeF(), 12.0);
+    EXPECT_EQ(bar->Clock.Widget()->font().family(), VbFont("Impact", 12).family());
+    EXPECT_TRUE(bar->Clock.Widget()->font().bold());
+}
+
+// Screen readers and UI test tools find every control by a name.
+TEST_F(Clock, EveryControlHasAnAccessibleName) {
+    auto nameOf = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(nameOf(bar->StartButton.Widget()), "StartButton");
+    EXPECT_EQ(nameOf(bar->QuickLnch1.Widget()), "QuickLnch1");
+    EXPECT_EQ(nameOf(bar->DesktopSwitch.Widget()), "Desktop");  // its hint text
+    EXPECT_EQ(nameOf(bar->FileName.Widget()), "FileName");
+    EXPECT_EQ(nameOf(bar->AlwaysTopSwitch.Widget()), "Check1");  // its caption
+    shell.clock.time = "9:41:07";
+    bar->ClockTimer.Fire();
+    EXPECT_EQ(nameOf(bar->Clock.Widget()), "9:41:07");
+    bar->Dater.SetCaption(QString());
+    EXPECT_EQ(nameOf(bar->Dater.Widget()), "Dater");
+    for (QWidget* w : bar->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(nameOf(w).isEmpty()) << w->objectName().toStdString();
 }
 
 }  // namespace

@@ -195,6 +195,8 @@ void Shell::WriteHive(const QByteArray& text) {
     QDir().mkpath(ConfigHome() + "/zembrel");
     QFile f(HivePath());
     if (!f.open(QIODevice::WriteOnly)) return;
+    // Private, as the shell makes it: the shell keeps an existing file's mode.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(text);
     // No test may ever power the machine off: unless the test records the
     // exit command itself, it runs a recorder that writes ExitLog().
@@ -237,6 +239,15 @@ bool Shell::Running() {
     if (pid_ <= 0) return false;
     int status = 0;
     return waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+bool Shell::WaitExit(int timeoutMs, int* status) {
+    if (pid_ <= 0) return false;
+    int st = 0;
+    if (!WaitFor([&] { return waitpid(pid_, &st, WNOHANG) == pid_; }, timeoutMs)) return false;
+    pid_ = -1;
+    if (status) *status = st;
+    return true;
 }
 
 void Shell::Stop() {

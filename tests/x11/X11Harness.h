@@ -85,6 +85,9 @@ public:
     void Stop();
     pid_t Pid() const { return pid_; }
     bool Running();
+    // Waits for the shell to end by itself and reaps it; false when it is
+    // still running after timeoutMs. *status: its waitpid status.
+    bool WaitExit(int timeoutMs, int* status = nullptr);
 
 private:
     QTemporaryDir home_;

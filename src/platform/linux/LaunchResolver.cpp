@@ -32,14 +32,32 @@ QString FileNamePart(const QString& s) {
     return i < 0 ? s : s.mid(i + 1);
 }
 
-Error NotFound(const QString& what) {
-    return Error(errFileNotFound, QStringLiteral("File not found: ") + what);
+LaunchFailure NotFound(const QString& what, const QString& reason) {
+    return LaunchFailure(QStringLiteral("File not found: ") + what, reason);
+}
+
+// Why a program word names nothing startable.
+QString WhyNotAProgram(const QString& word, const DriveMap* drives) {
+    std::optional<QString> path;
+    if (word.startsWith('/')) path = QDir::cleanPath(word);
+    else if (LooksLikeDrivePath(word) && drives) path = drives->ToNative(word);
+    else if (HasSeparator(word)) {
+        QString rel = word;
+        rel.replace('\\', '/');
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+    }
+    if (!path) return QStringLiteral("not found");
+    const QFileInfo fi(*path);
+    if (fi.isDir()) return QStringLiteral("a folder, not a program");
+    if (fi.exists()) return QStringLiteral("not executable");
+    return QStringLiteral("not found");
 }
 
 // ----------------------------------------------------------- Windows tools
 
 enum Tool {
-    Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, DiskCheck
+    Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, DiskCheck,
+    SystemInfo
 };
 
 struct ToolName {
@@ -61,6 +79,9 @@ constexpr ToolName kWindowsTools[] = {
     {"SCANDSKW.EXE", false, DiskCheck},
     {"rundll32.exe shell32.dll,Control_RunDLL timedate.cpl", true, DateTime},
     {"RUNDLL32.EXE USER.EXE,exitwindows", true, PowerOff},
+    // System Information, by name and where the machine layer says it lives.
+    {"MSINFO32.EXE", false, SystemInfo},
+    {"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\MSINFO32.EXE", false, SystemInfo},
 };
 
 // Programs tried in order for the tools without a freedesktop default.
@@ -78,6 +99,10 @@ constexpr Candidate kMixers[] = {
 // DEFRAG.EXE has no counterpart: only a real program of that name runs.
 constexpr Candidate kDiskCheckers[] = {
     {"gnome-disks", ""}, {"gsmartcontrol", ""}, {"partitionmanager", ""}, {"gparted", ""}};
+constexpr Candidate kSystemInfo[] = {
+    {"hardinfo", ""},          {"gnome-system-monitor", ""}, {"mate-system-monitor", ""},
+    {"xfce4-taskmanager", ""}, {"lxtask", ""},               {"ksysguard", ""},
+    {"qps", ""}};
 constexpr Candidate kDateTime[] = {
     {"gnome-control-center", "datetime"}, {"time-admin", ""}, {"kcmshell5", "clock"}};
 
@@ -156,6 +181,23 @@ bool IsExecutableFile(const QString& path) {
     struct stat st;
     if (::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::access(p.constData(), X_OK) == 0;
+}
+
+// Why a Windows tool has no counterpart here.
+static QString ToolMissing(int tool) {
+    switch (Tool(tool)) {
+    case Browser: return QStringLiteral("no application for x-scheme-handler/http (no web browser)");
+    case PlainText:
+    case HiveEditor: return QStringLiteral("no application for text/plain");
+    case FileManager: return QStringLiteral("no application for inode/directory (no file manager)");
+    case Terminal: return QStringLiteral("no terminal emulator installed");
+    case Mixer: return QStringLiteral("no volume mixer installed");
+    case DateTime: return QStringLiteral("no date and time settings program installed");
+    case PowerOff:
+    case DiskCheck:
+    case SystemInfo: break;
+    }
+    return QStringLiteral("not available");
 }
 
 // ----------------------------------------------------------- resolution
@@ -298,6 +340,7 @@ std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& 
             return plan;
         }
         return firstOnPath(kDiskCheckers, QStringList());
+    case SystemInfo: return firstOnPath(kSystemInfo, translated);
     case HiveEditor:
         if (env_.hivePath.isEmpty()) return std::nullopt;
         return defaultApp("text/plain", QStringList{env_.hivePath});
@@ -315,9 +358,10 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
     while (a < b && IsBlank(commandLine[a])) ++a;
     while (b > a && IsBlank(commandLine[b - 1])) --b;
     const QString line = commandLine.mid(a, b - a);
-    if (line.isEmpty()) throw Error(errFileNotFound, QStringLiteral("File not found"));
+    if (line.isEmpty()) throw LaunchFailure(QStringLiteral("File not found"), "empty command line");
     const auto split = SplitCommandWords(line);
-    if (!split || split->empty() || split->front().text.isEmpty()) throw NotFound(line.left(260));
+    if (!split) throw NotFound(line.left(260), "unbalanced quote");
+    if (split->empty() || split->front().text.isEmpty()) throw NotFound(line.left(260), "no program named");
     const std::vector<CommandWord>& words = *split;
     auto wordsFrom = [&](size_t index) {
         QStringList out;
@@ -340,20 +384,20 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
     // App Paths first: the whole command line, then its program.
     if (auto v = AppPathsValue(wordsFrom(0).join(' '))) {
         if (auto plan = FromAppPaths(*v, {})) return *plan;
-        throw NotFound(*v);
+        throw NotFound(*v, "its App Paths entry names no program");
     }
     for (const ProgramChoice& c : choices) {
         const QString key = HasSeparator(c.name) ? FileNamePart(c.name) : c.name;
         if (auto v = AppPathsValue(key)) {
             if (auto plan = FromAppPaths(*v, wordsFrom(c.rest))) return *plan;
-            throw NotFound(*v);
+            throw NotFound(*v, "its App Paths entry names no program");
         }
     }
     // Then the Windows tools: whole command lines, then programs.
     for (const ToolName& t : kWindowsTools) {
         if (!t.wholeLine || !WordsEqual(words, QLatin1String(t.name))) continue;
         if (auto plan = FromTool(t.tool, {})) return *plan;
-        throw NotFound(line);
+        throw NotFound(line, ToolMissing(t.tool));
     }
     for (const ProgramChoice& c : choices) {
         const QStringList rest = wordsFrom(c.rest);
@@ -362,7 +406,7 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
             if (t.wholeLine || normal.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
                 continue;
             if (auto plan = FromTool(t.tool, rest)) return *plan;
-            throw NotFound(c.name);
+            throw NotFound(c.name, ToolMissing(t.tool));
         }
         bool viaWindows = false;
         if (auto p = FindProgram(c.name, &viaWindows)) {
@@ -372,7 +416,7 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
             return plan;
         }
     }
-    throw NotFound(words[0].text.left(260));
+    throw NotFound(words[0].text.left(260), WhyNotAProgram(words[0].text, env_.drives));
 }
 
 }  // namespace zem

@@ -29,6 +29,7 @@
 // a Linux program found by a native path or on PATH gets its arguments as typed.
 #pragma once
 
+#include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/linux/Drives.h"
 
@@ -45,6 +46,18 @@ struct CommandWord {
     QString text;
     qsizetype begin = 0, end = 0;  // the raw span in the command line
     bool quoted = false;           // some quote took part in it
+};
+
+// What Resolve and the launcher throw when nothing can be started: the
+// description the user may be shown, and why, for the log line.
+class LaunchFailure : public Error {
+public:
+    LaunchFailure(const QString& description, QString reason)
+        : Error(errFileNotFound, description), reason_(std::move(reason)) {}
+    const QString& Reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 // Nothing on an unbalanced quote or a NUL character.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,13 @@ void SetUpChild(gpointer data) {
     const auto* setup = static_cast<const ChildSetup*>(data);
     // A folder that cannot be entered leaves the launch in the inherited one.
     PrepareChild(setup->dir.isEmpty() ? nullptr : setup->dir.constData());
+}
+
+// One line on stderr for every launch that fails: the handlers that start
+// programs show nothing, so this is where the user can find out why.
+void LogFailure(const char* verb, const QString& what, const QString& why) {
+    std::fprintf(stderr, "zembrel: cannot %s \"%s\": %s\n", verb, what.toLocal8Bit().constData(),
+                 why.toLocal8Bit().constData());
 }
 
 void OnPid(GDesktopAppInfo*, GPid pid, gpointer data) { *static_cast<pid_t*>(data) = pid; }
@@ -198,22 +206,40 @@ LinuxLauncher::LinuxLauncher(Registry* registry, Options options)
 }
 
 std::int64_t LinuxLauncher::RunCommandLine(const QString& commandLine, int style) {
+    try {
+        return Start(commandLine, style);
+    } catch (const LaunchFailure& f) {
+        LogFailure("start", commandLine, f.Reason());
+        throw;
+    } catch (const Error& e) {
+        LogFailure("start", commandLine, e.Description());
+        throw;
+    }
+}
+
+std::int64_t LinuxLauncher::Start(const QString& commandLine, int style) {
     const LaunchPlan plan = resolver_.Resolve(commandLine);
     pid_t pid = 0;
     switch (plan.kind) {
     case LaunchPlan::Kind::Program: {
         const SpawnResult r = SpawnDetached(plan.program, plan.args);
-        if (r.pid <= 0)
-            throw Error(errFileNotFound,
-                        "Cannot start " + plan.program + ": " + QString::fromLocal8Bit(std::strerror(r.error)));
+        if (r.pid <= 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(r.error));
+            throw LaunchFailure("Cannot start " + plan.program + ": " + why, plan.program + ": " + why);
+        }
         pid = r.pid;
         break;
     }
     case LaunchPlan::Kind::DefaultApp: {
         const GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(plan.appId.toUtf8().constData()));
-        if (!info) throw Error(errFileNotFound, "File not found: " + plan.appId);
+        if (!info)
+            throw LaunchFailure("File not found: " + plan.appId,
+                                "no application for " + plan.contentType + " (" + plan.appId +
+                                    " is not installed)");
         const AppLaunch r = LaunchApp(info.get(), plan.args, QString());
-        if (!r.ok) throw Error(errFileNotFound, "Cannot start " + plan.appId + ": " + r.message);
+        if (!r.ok)
+            throw LaunchFailure("Cannot start " + plan.appId + ": " + r.message,
+                                plan.appId + ": " + r.message);
         pid = r.pid;
         break;
     }
@@ -225,7 +251,26 @@ std::int64_t LinuxLauncher::RunCommandLine(const QString& commandLine, int style
     return pid;
 }
 
-int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
+int LinuxLauncher::OpenWithAssociation(std::uintptr_t owner, const QString& file) {
+    QString why;
+    const int result = Open(file, &why);
+    if (result <= 32) {
+        if (why.isEmpty()) {
+            switch (result) {
+            case kFileNotFound: why = QStringLiteral("not found"); break;
+            case kPathNotFound: why = QStringLiteral("folder not found"); break;
+            case kAccessDenied: why = QStringLiteral("access denied"); break;
+            case kNoAssociation: why = QStringLiteral("no application for this type"); break;
+            default: why = QStringLiteral("cannot be started"); break;
+            }
+        }
+        LogFailure("open", file, why);
+    }
+    (void)owner;
+    return result;
+}
+
+int LinuxLauncher::Open(const QString& file, QString* why) {
     if (file.isEmpty()) return kFileNotFound;
     std::optional<QString> native;
     if (file.startsWith('/') || LooksLikeDrivePath(file)) {
@@ -247,14 +292,20 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
     // A desktop entry launches its application.
     if (S_ISREG(st.st_mode) && native->endsWith(".desktop", Qt::CaseInsensitive)) {
         const GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.constData()));
-        if (!info) return kNoAssociation;
-        return LaunchApp(info.get(), {}, workDir).ok ? kOpened : kBadFormat;
+        if (!info) {
+            *why = QStringLiteral("not a valid desktop entry");
+            return kNoAssociation;
+        }
+        const AppLaunch r = LaunchApp(info.get(), {}, workDir);
+        if (!r.ok) *why = r.message;
+        return r.ok ? kOpened : kBadFormat;
     }
     // An executable file runs; one the system cannot execute (a text file
     // with the executable bit) opens as a document instead.
     if (S_ISREG(st.st_mode) && ::access(path.constData(), X_OK) == 0) {
         const SpawnResult r = SpawnDetached(*native, {}, workDir);
         if (r.pid > 0) return kOpened;
+        *why = QString::fromLocal8Bit(std::strerror(r.error));
         if (r.error == EACCES || r.error == EPERM) return kAccessDenied;
         if (r.error != ENOEXEC) return kBadFormat;
     }
@@ -265,10 +316,14 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
     if (!fi) return kAccessDenied;
     const char* type = g_file_info_get_content_type(fi.get());
     const GObjectPtr<GAppInfo> app(type ? g_app_info_get_default_for_type(type, FALSE) : nullptr);
-    if (!app) return kNoAssociation;
+    if (!app) {
+        *why = "no application for " + QString::fromUtf8(type ? type : "this type");
+        return kNoAssociation;
+    }
     if (G_IS_DESKTOP_APP_INFO(app.get())) {
         const AppLaunch r = LaunchApp(G_DESKTOP_APP_INFO(app.get()), {*native}, workDir);
         if (r.ok) return kOpened;
+        *why = r.message;
         if (r.spawnError == G_SPAWN_ERROR_NOENT) return kNoAssociation;
         if (r.spawnError == G_SPAWN_ERROR_ACCES || r.spawnError == G_SPAWN_ERROR_PERM)
             return kAccessDenied;
@@ -277,7 +332,9 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t, const QString& file) {
     GObjectList files;
     gio::Append(files, g_file_new_for_path(path.constData()));
     GErrorPtr err;
-    return g_app_info_launch(app.get(), files.get(), nullptr, OutError(err)) ? kOpened : kBadFormat;
+    if (g_app_info_launch(app.get(), files.get(), nullptr, OutError(err))) return kOpened;
+    *why = Message(err);
+    return kBadFormat;
 }
 
 }  // namespace zem

@@ -1,6 +1,7 @@
 // The launcher on Linux: command lines (LaunchResolver decides what to start,
 // SpawnDetached or GIO starts it) and the "Open" verb through GIO's content
 // types and default applications. See LaunchResolver.h for the rules.
+// Every failure writes one line to stderr naming the command or file and why.
 #pragma once
 
 #include "platform/Platform.h"
@@ -54,6 +55,10 @@ public:
     static std::vector<MenuEntry> InstalledApplications();
 
 private:
+    // The two operations; the public ones log a failure on stderr.
+    std::int64_t Start(const QString& commandLine, int style);
+    int Open(const QString& file, QString* why);
+
     Options options_;
     DriveMap drives_;
     LaunchResolver resolver_;

@@ -1,15 +1,26 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/Errors.h"
+#include "platform/MachineRegistry.h"
+#include "platform/linux/Drives.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/KeyGrab.h"
+#include "platform/linux/MenuWatch.h"
+#include "platform/linux/PrimaryScreen.h"
+#include "platform/linux/Struts.h"
 #include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -19,7 +30,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace zem {
 
@@ -93,8 +106,25 @@ void QtClipboard::Empty() {
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
     std::fflush(nullptr);
     ::_exit(0);
+}
+
+// ------------------------------------------------------------------ files
+
+bool DriveFileLookup::FileExists(const QString& path) {
+    std::optional<QString> native;
+    if (path.startsWith('/'))
+        native = path;
+    else if (LooksLikeDrivePath(path))
+        native = drives_.ToNative(path);
+    if (!native) return false;
+    const QFileInfo info(*native);
+    if (info.fileName().startsWith('.')) return false;  // hidden
+    struct stat st;
+    return ::stat(QFile::encodeName(*native).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // ------------------------------------------------------------------ wiring
@@ -113,26 +143,52 @@ struct LinuxPlatform::Parts {
                                o.hivePath = registry.Path();
                                return o;
                            }()};
+    // The forms read the user's hive over the machine layer shipped with
+    // the program.
+    MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
     QtScreen screen;
     LocaleClockText clock;
     ExitProcessEnd processEnd;
     X11Windows windows;
+    ScreenWindows screenWindows{windows};
+    BarStruts struts;
+    SessionEvents session;
+    KeyGrab keys;
+    MenuWatch menus{keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
     QtClipboard clipboard;
+    LinuxMemoryBlocks memory;
+    DriveFileLookup fileLookup{launcher.Drives()};
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
-    platform_.registry = &parts_->registry;
+    platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;
     platform_.clock = &parts_->clock;
     platform_.messages = &parts_->messages;
     platform_.processEnd = &parts_->processEnd;
-    platform_.windows = &parts_->windows;
+    platform_.windows = &parts_->screenWindows;
+    platform_.session = &parts_->session;
     platform_.files = &parts_->files;
     platform_.icons = &parts_->icons;
     platform_.clipboard = &parts_->clipboard;
+    platform_.memory = &parts_->memory;
+    platform_.fileLookup = &parts_->fileLookup;
+
+    // The desktop's requests reach the forms through the session events.
+    SessionEvents& session = parts_->session;
+    parts_->keys.onStartMenuKey = [&session] {
+        if (session.startMenuKey) session.startMenuKey();
+    };
+    parts_->keys.onEscape = [&session] {
+        if (session.escape) session.escape();
+    };
+    parts_->menus.onOtherWindowActive = [&session] {
+        if (session.otherWindowActive) session.otherWindowActive();
+    };
+    parts_->keys.GrabStartMenuKeys();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

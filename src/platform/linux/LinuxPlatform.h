@@ -50,9 +50,24 @@ public:
     void Empty() override;
 };
 
+// Ends the process without running any handler. What the shell has asked
+// of the X server is flushed first, so the last requests (hiding the bar,
+// unmapping the forms) reach the server; the hive needs nothing, as every
+// write of it is already on disk.
 class ExitProcessEnd : public ProcessEnd {
 public:
     [[noreturn]] void EndNow() override;
+};
+
+// Whether an ordinary, visible file exists at a Windows path (through the
+// drive map) or a native one.
+class DriveFileLookup : public FileLookup {
+public:
+    explicit DriveFileLookup(const class DriveMap& drives) : drives_(drives) {}
+    bool FileExists(const QString& path) override;
+
+private:
+    const class DriveMap& drives_;
 };
 
 }  // namespace zem

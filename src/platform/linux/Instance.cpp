@@ -1,0 +1,183 @@
+#include "platform/linux/Instance.h"
+
+#include "platform/linux/XcbUtil.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zem {
+
+namespace {
+
+template <class T>
+std::unique_ptr<T, decltype(&std::free)> Owned(T* reply) {
+    return {reply, &std::free};
+}
+
+// The screen number DISPLAY names (":0.1" -> 1), 0 when it names none.
+int ScreenOfDisplay() {
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+    std::free(host);
+    return screen;
+}
+
+QByteArray SelectionName(int screen) { return "_ZEMBREL_S" + QByteArray::number(screen); }
+
+QString DisplayName() {
+    const QByteArray d = qgetenv("DISPLAY");
+    return d.isEmpty() ? QStringLiteral("(none)") : QString::fromLocal8Bit(d);
+}
+
+xcb_window_t OwnerOf(xcb_connection_t* c, xcb_atom_t selection) {
+    auto r = Owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return r ? r->owner : xcb_window_t(XCB_NONE);
+}
+
+}  // namespace
+
+bool XDisplayReachable(QString* why) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (why) *why = QStringLiteral("no X display: DISPLAY is not set");
+        return false;
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    if (!ok && why) *why = QStringLiteral("cannot open display %1").arg(DisplayName());
+    return ok;
+}
+
+bool SendToRunningShell(InstanceCommand command, QString* why) {
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        if (why) *why = QStringLiteral("cannot open display %1").arg(DisplayName());
+        return false;
+    }
+    const xcb_atom_t selection = xcbutil::Intern(c, SelectionName(screen).constData());
+    const xcb_window_t owner = OwnerOf(c, selection);
+    if (owner == XCB_NONE) {
+        xcb_disconnect(c);
+        if (why) *why = QStringLiteral("no Zembrel shell runs on display %1").arg(DisplayName());
+        return false;
+    }
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = owner;
+    ev.type = xcbutil::Intern(c, "_ZEMBREL_COMMAND");
+    ev.data.data32[0] = uint32_t(command);
+    xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    // A round trip makes sure the message has left before we disconnect.
+    Owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return true;
+}
+
+struct ShellInstance::State : QAbstractNativeEventFilter {
+    ShellInstance* self = nullptr;
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t window = 0;
+    xcb_atom_t selection = 0, command = 0;
+    bool filterInstalled = false;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !window) return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t type = ev->response_type & 0x7f;
+        if (type == XCB_CLIENT_MESSAGE) {
+            const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+            if (e->window != window || e->type != command || e->format != 32) return false;
+            const auto cmd = InstanceCommand(e->data.data32[0]);
+            if (cmd == InstanceCommand::StartMenu && self->onCommand) self->onCommand(cmd);
+            return true;
+        }
+        if (type == XCB_SELECTION_REQUEST) {
+            // Nothing is offered through the selection: refuse every request.
+            const auto* e = reinterpret_cast<const xcb_selection_request_event_t*>(ev);
+            if (e->owner != window) return false;
+            xcb_selection_notify_event_t n;
+            std::memset(&n, 0, sizeof n);
+            n.response_type = XCB_SELECTION_NOTIFY;
+            n.time = e->time;
+            n.requestor = e->requestor;
+            n.selection = e->selection;
+            n.target = e->target;
+            n.property = XCB_NONE;
+            xcb_send_event(conn, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&n));
+            xcb_flush(conn);
+            return true;
+        }
+        return false;
+    }
+};
+
+ShellInstance::ShellInstance() : s_(std::make_unique<State>()) {
+    s_->self = this;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    s_->conn = x11->connection();
+}
+
+ShellInstance::~ShellInstance() {
+    if (s_->filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(s_.get());
+    if (s_->conn && s_->window) {
+        xcb_destroy_window(s_->conn, s_->window);
+        xcb_flush(s_->conn);
+    }
+}
+
+bool ShellInstance::Claim(QString* why) {
+    xcb_connection_t* c = s_->conn;
+    if (!c) return true;  // no X: nothing to share a display with
+    const int screenNumber = ScreenOfDisplay();
+    s_->selection = xcbutil::Intern(c, SelectionName(screenNumber).constData());
+    s_->command = xcbutil::Intern(c, "_ZEMBREL_COMMAND");
+
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) return true;
+    const xcb_window_t root = it.data->root;
+
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {1};  // override-redirect: never managed
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    const char name[] = "zembrel instance";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof name - 1, name);
+
+    xcb_grab_server(c);
+    const xcb_window_t owner = OwnerOf(c, s_->selection);
+    if (owner == XCB_NONE) xcb_set_selection_owner(c, w, s_->selection, XCB_CURRENT_TIME);
+    const xcb_window_t now = OwnerOf(c, s_->selection);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+
+    if (now != w) {
+        xcb_destroy_window(c, w);
+        xcb_flush(c);
+        if (why) *why = QStringLiteral("a Zembrel shell already runs on display %1").arg(DisplayName());
+        return false;
+    }
+    s_->window = w;
+    QCoreApplication::instance()->installNativeEventFilter(s_.get());
+    s_->filterInstalled = true;
+    return true;
+}
+
+}  // namespace zem

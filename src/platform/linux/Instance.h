@@ -1,0 +1,45 @@
+// One shell per display. The running shell owns the X selection
+// _ZEMBREL_S<screen> through a small unmapped window of its own; a second
+// shell finds the owner and exits, and `zembrel --menu` sends the owner's
+// window a client message (_ZEMBREL_COMMAND, data 1: the start menu).
+// Checking for an owner and taking the selection happen under a server
+// grab, so two shells started at once cannot both win.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zem {
+
+// Whether an X display can be reached at all (DISPLAY set and answering);
+// *why names the problem when it cannot.
+bool XDisplayReachable(QString* why);
+
+enum class InstanceCommand : unsigned { StartMenu = 1 };
+
+// For `zembrel --menu`: a connection of its own, no Qt. Returns false with
+// *why when no shell runs on the display.
+bool SendToRunningShell(InstanceCommand command, QString* why);
+
+class ShellInstance {
+public:
+    // Uses Qt's X connection; does nothing on another platform.
+    ShellInstance();
+    ~ShellInstance();
+    ShellInstance(const ShellInstance&) = delete;
+    ShellInstance& operator=(const ShellInstance&) = delete;
+
+    // Takes the selection unless another shell holds it. False: another
+    // shell runs (*why says where).
+    bool Claim(QString* why);
+    // Runs on the UI thread when another process asks for something.
+    std::function<void(InstanceCommand)> onCommand;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace zem

@@ -1,0 +1,35 @@
+// The screen of the shell is the primary monitor. The window keeper works in
+// pixels from that monitor's top-left corner, while X places windows in root
+// coordinates: ScreenWindows shifts the rectangles it reads and the places it
+// asks for by the monitor's origin. Everything else goes to the X11 windows
+// as it is (a new operation there must be passed on here as well).
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace zem {
+
+class ScreenWindows : public Windows {
+public:
+    explicit ScreenWindows(Windows& x11) : x11_(x11) {}
+
+    void ApplyRole(QWidget* window, WindowRole role) override { x11_.ApplyRole(window, role); }
+    void SkipTaskbar(QWidget* window) override { x11_.SkipTaskbar(window); }
+    void TakeFocus(QWidget* window) override { x11_.TakeFocus(window); }
+    void ReturnFocus(QWidget* window) override { x11_.ReturnFocus(window); }
+
+    std::uintptr_t ForegroundWindow() override { return x11_.ForegroundWindow(); }
+    bool WindowRect(std::uintptr_t window, int* left, int* top, int* right, int* bottom) override;
+    bool IsZoomed(std::uintptr_t window) override { return x11_.IsZoomed(window); }
+    void SetWindowPos(std::uintptr_t window, std::uintptr_t insertAfter, int x, int y, int cx,
+                      int cy, unsigned flags) override;
+    std::uintptr_t NativeHandle(QWidget* window) override { return x11_.NativeHandle(window); }
+    std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override {
+        return x11_.WatchChanges(std::move(changed));
+    }
+
+private:
+    Windows& x11_;
+};
+
+}  // namespace zem
