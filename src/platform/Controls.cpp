@@ -356,6 +356,10 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     box->setCompleter(nullptr);
     box->installEventFilter(new EventRouter(box, owner, on, false));
     QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
+    // Enter in the text, or leaving it, is typing and not a choice: the box
+    // would otherwise choose the entry that matches the typed text.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::returnPressed, box, nullptr);
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // Typing makes the text the user's own: no entry is chosen any more.
     QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
         listIndex_ = -1;
