@@ -355,16 +355,24 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     box->installEventFilter(new EventRouter(box, owner, on, false));
-    QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
+    chosen_ = QObject::connect(box, &QComboBox::activated, box,
+                               [this](int index) { UserChoose(index); });
     // Enter in the text, or leaving it, is typing and not a choice: the box
     // would otherwise choose the entry that matches the typed text.
     QObject::disconnect(box->lineEdit(), &QLineEdit::returnPressed, box, nullptr);
     QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // Typing makes the text the user's own: no entry is chosen any more.
-    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
+    edited_ = QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
         listIndex_ = -1;
         Raise(on.Change);
     });
+}
+
+// The widget outlives this object by a moment (the base deletes it): no
+// signal it sends while it goes may reach this half-destroyed control.
+ComboBox::~ComboBox() {
+    QObject::disconnect(chosen_);
+    QObject::disconnect(edited_);
 }
 
 void ComboBox::Clear() {

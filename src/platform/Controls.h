@@ -179,6 +179,7 @@ private:
 class ComboBox : public Control {
 public:
     ComboBox(Form& owner, const QString& name);
+    ~ComboBox() override;
     void Clear();
     void AddItem(const QString& text);
     int ListCount() const;
@@ -196,6 +197,7 @@ public:
 
 private:
     int listIndex_ = -1;
+    QMetaObject::Connection chosen_, edited_;
 };
 
 // A timer ticking on the UI thread. Tests may call Fire() to tick at once.

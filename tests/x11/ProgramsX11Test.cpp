@@ -125,6 +125,30 @@ TEST_F(ProgramsX11, ACategoryFolderThenALinkStartsItsApplicationAndClosesTheMenu
     EXPECT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 2; }, 8000));
 }
 
+// A folder made on disk while the submenu is closed is listed at the next
+// opening, and its link works.
+TEST_F(ProgramsX11, AFolderMadeBetweenTwoOpeningsIsListedAtTheNext) {
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    Pointer(Px(20) + 24 + 80, Px(380) + Px(1200) + 20);  // Help: the submenu closes
+    ASSERT_TRUE(WaitGone("ShortcutMain"));
+    const QString folder = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs/Zz New";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(shell.DataHome() + "/applications/zem-recorder.desktop",
+                            folder + "/Probe.desktop"));
+
+    Pointer(Px(20) + 24 + 80, Px(380) + Px(3000) + 20);
+    ASSERT_TRUE(WaitMapped("ShortcutMain"));
+    QThread::msleep(150);
+    // Rows: c:\, WINDOWS, Start Menu, Programs, Accessories, Internet, Zz New.
+    ClickAt(sub.x() + 40, sub.y() + RowY(0, 6), 2);
+    QThread::msleep(300);
+    ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 0));
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
+        << "the new folder's link did not start";
+    EXPECT_EQ(ReadRecords(AppLog())[0].args, QStringList{"started"});
+}
+
 TEST_F(ProgramsX11, WithTheMiniBoxTheShellCollapsesAndStartsTheLink) {
     const QRect sub = OpenPrograms();
     ASSERT_FALSE(sub.isNull());
