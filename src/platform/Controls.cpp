@@ -172,6 +172,9 @@ Label::Label(Form& owner, const QString& name, const QString& caption)
 }
 QString Label::Caption() const { return label_->text(); }
 void Label::SetCaption(const QString& caption) {
+    // The same text again changes nothing on the screen: no refit, no
+    // relayout, no repaint.
+    if (caption == label_->text()) return;
     label_->setText(caption);
     if (shrink_) FitFont();
     UpdateAccessibleName();

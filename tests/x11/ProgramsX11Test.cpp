@@ -56,6 +56,12 @@ protected:
         Pointer(1000, 740);
         ASSERT_TRUE(shell.Start({{"XDG_DATA_DIRS", SystemData()}}));
         pid = shell.Pid();
+        // The Programs folder is brought up to date just after the start.
+        const QString programs = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";
+        ASSERT_TRUE(WaitFor([&] {
+            return QFileInfo(programs + "/Accessories/Recorder Probe.desktop").isSymLink() &&
+                   QFileInfo(programs + "/Internet/Web Probe.desktop").isSymLink();
+        }));
     }
     QString AppLog() const { return shell.Home() + "/app.log"; }
     QString ExplorerLog() const { return shell.Home() + "/explorer.log"; }
