@@ -94,11 +94,14 @@ void Shutdown::ShutDownNow() {
 // free what memory can be freed, try once more, then ask the user to turn
 // the computer off and end.
 void Shutdown::RecoverFromFailedShutdown() {
+    // The squeeze's last text stays held, as a local of the handler does,
+    // through the second try and the message.
+    std::unique_ptr<MemoryBlock> squeezed;
     OnErrorGoTo(
         [&] {
             Forms().Get<Shutting>().ShutText.SetCaption(
                 "Not enough memory, trying to free up memory...");
-            SqueezeMemory(*Sys().memory);
+            squeezed = SqueezeMemory(*Sys().memory);
             Sys().launcher->RunCommandLine(kShutdownCommand, kShutdownStyle);
         },
         [](const Error&) {});

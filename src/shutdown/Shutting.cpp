@@ -95,8 +95,11 @@ void Shutting::ShutTimer_Timer() {
 // would only stack further messages.
 void Shutting::CountdownFailed() {
     ShutTimer.SetEnabled(false);
-    // A squeeze the system refuses has released what it took; the path goes on.
-    ResumeNext([&] { SqueezeMemory(*Sys().memory); });
+    // The squeeze's last text stays held until the handler ends, through the
+    // message. A squeeze the system refuses has released what it took; the
+    // path goes on.
+    std::unique_ptr<MemoryBlock> squeezed;
+    ResumeNext([&] { squeezed = SqueezeMemory(*Sys().memory); });
     Sys().messages->Show(kTurnOffMessage, vbCritical);
     Forms().Unload<Shutting>();
 }
