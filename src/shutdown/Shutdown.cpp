@@ -106,10 +106,7 @@ void Shutdown::RecoverFromFailedShutdown() {
         },
         [](const Error&) {});
     Forms().Unload<Shutting>();
-    Sys().messages->Show(
-        "Shut down all programs and turn off computer. Windows cannot shutdown the computer, "
-        "because it doesn't have enough available memory.",
-        vbCritical);
+    Sys().messages->Show(kTurnOffMessage, vbCritical);
     Sys().processEnd->EndNow();
 }
 

@@ -9,12 +9,6 @@
 
 namespace zem {
 
-namespace {
-const QString kTurnOffMessage = QStringLiteral(
-    "Shut down all programs and turn off computer. Windows cannot shutdown the computer, because "
-    "it doesn't have enough available memory.");
-}  // namespace
-
 Shutting::Shutting(FormRegistry& forms) : Form(forms, "Shutting") {
     SetBorderStyle(BorderStyle::None);
     SetRole(WindowRole::Borderless);
