@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,30 +64,87 @@ TEST(Regedit4, RoundTripsEveryKindOfValue) {
     EXPECT_TRUE(text.contains("\"Trailing\"=hex(1):61,00,62,63"));
 }
 
-TEST(Regedit4, AcceptsWhatAnEditorWritesAndRefusesWhatIsNotAHive) {
+TEST(Regedit4, AcceptsWhatAnEditorWrites) {
     const auto ok = Hive::Parse("\xEF\xBB\xBFREGEDIT4\r\n\r\n; a comment\r\n"
                                 "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n"
                                 "\"A\"=hex:01,02,\\\r\n  03\r\n\"B\"=\"x\"\r\n");
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->Value(kKey, "a")->data, QByteArray("\x01\x02\x03", 3));  // names ignore case
     EXPECT_EQ(ok->Value(kKey, "B")->data, QByteArray("x") + '\0');
+}
 
-    const char* bad[] = {
+TEST(Regedit4, AParentKeyExistsBesideKeysThatSortBetween) {
+    // "Software Old" and "Software-Old" sort between "Software" and
+    // "Software\\...".
+    const auto doc = HiveDocument::Parse("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software Old]\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software-Old]\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n");
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE\\Software"));
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\zembrel"));
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE"));
+    EXPECT_FALSE(doc->HasKey("HKEY_LOCAL_MACHINE\\Soft"));
+    EXPECT_FALSE(doc->HasKey("HKEY_CURRENT_USER"));
+}
+
+TEST(Regedit4, RefusesOnlyWhatIsNotARegistryFile) {
+    const QByteArray notRegistry[] = {
         "",
         "garbage",
-        "\x00\x01\x02",
-        "REGEDIT4\n\"A\"=dword:00000001\n",  // value outside a key
-        "REGEDIT4\n[HKEY_NOWHERE\\X]\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=dword:1\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=hex:zz\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=\"unterminated\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=what\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=hex(:01\n",
-        "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\X]\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\xff\xfe\n",
+        QByteArray("\x00\x01\x02", 3),
+        "; only a comment\n",
+        "REGEDIT 4\n[HKEY_LOCAL_MACHINE\\X]\n",
+        "[HKEY_LOCAL_MACHINE\\X]\n\"A\"=dword:00000001\nREGEDIT4\n",  // header not first
+        QByteArray("R\0E\0G\0E\0D\0I\0T\0" "4\0\n\0", 18),             // UTF-16 without its mark
     };
-    for (const char* b : bad) EXPECT_FALSE(Hive::Parse(QByteArray(b)).has_value()) << b;
+    for (const QByteArray& b : notRegistry) {
+        QString error;
+        EXPECT_FALSE(HiveDocument::Parse(b, &error).has_value()) << b.toHex(' ').constData();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(Regedit4, SkipsEachLineItCannotReadAndReadsTheRest) {
+    const QByteArray text =
+        "REGEDIT4\n"                          // 1
+        "\"Z\"=dword:00000001\n"              // 2 outside a key
+        "[HKEY_LOCAL_MACHINE\\X]\n"           // 3
+        "\"A\"=dword:000000001\n"             // 4 nine digits
+        "\"B\"=hex:zz\n"                      // 5
+        "\"C\"=\"unterminated\n"              // 6
+        "\"D\"=what\n"                        // 7
+        "\"E\"=hex(:01\n"                     // 8
+        "\"F\"=-\n"                           // 9 deletion
+        "\"G\"=\"x\" trailing\n"              // 10
+        "garbage\n"                           // 11
+        "\"ok1\"=dword:1 ; short form\n"      // 12
+        "[-HKEY_LOCAL_MACHINE\\Y]\n"          // 13 deletion
+        "\"H\"=\"under a deleted key\"\n"     // 14
+        "[HKEY_NOWHERE\\X]\n"                 // 15
+        "[HKEY_LOCAL_MACHINE\\X\n"            // 16
+        "[HKEY_LOCAL_MACHINE\\x]\n"           // 17 the same key again
+        "\xff\xfe\n"                          // 18 (and the file is Windows-1252)
+        "\"ok2\"=\"\xe9t\xe9\"\n"             // 19
+        "\"ok3\"  =  hex(2):41,\\\n"          // 20
+        "   42 , 00\n";                       // 21
+    const auto doc = HiveDocument::Parse(text);
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->Coding(), HiveDocument::Encoding::Windows1252);
+    std::vector<int> lines;
+    for (const auto& s : doc->Skipped()) lines.push_back(s.line);
+    EXPECT_EQ(lines, (std::vector<int>{2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 18}));
+    const QString x = "HKEY_LOCAL_MACHINE\\X";
+    ASSERT_NE(doc->Value(x, "ok1"), nullptr);
+    EXPECT_EQ(doc->Value(x, "ok1")->data, QByteArray("\x01\0\0\0", 4));
+    ASSERT_NE(doc->Value(x, "ok2"), nullptr);
+    EXPECT_EQ(doc->Value(x, "ok2")->data, QString("été").toUtf8() + '\0');
+    ASSERT_NE(doc->Value(x, "ok3"), nullptr);
+    EXPECT_EQ(doc->Value(x, "ok3")->type, REG_EXPAND_SZ);
+    EXPECT_EQ(doc->Value(x, "ok3")->data, QByteArray("AB\0", 3));
+    for (const char* skipped : {"A", "B", "C", "D", "E", "F", "G", "H", "Z"})
+        EXPECT_EQ(doc->Value(x, skipped), nullptr) << skipped;
+    EXPECT_FALSE(doc->HasKey("HKEY_LOCAL_MACHINE\\Y"));
+    EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE"));  // the parent of a key
 }
 
 class HiveFile : public ::testing::Test {
@@ -102,6 +162,278 @@ protected:
         return GetRegistryValue(r, HKEY_LOCAL_MACHINE, kSettingsKey, name);
     }
 };
+
+// Bytes shown with their escapes, for failure messages.
+std::string Show(const QByteArray& b) {
+    std::string out;
+    for (char c : b) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') out += "\\n\n";
+        else if (c == '\r') out += "\\r";
+        else if (u < 0x20 || u >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else out += c;
+    }
+    return out;
+}
+
+QByteArray Utf16Le(const QString& text) {
+    QByteArray out("\xFF\xFE");
+    for (QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+const QString kExitKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\RUNDLL32.EXE USER.EXE,exitwindows";
+
+TEST_F(HiveFile, AHandEditedFileIsReadAndKeptLineForLine) {
+    struct Read {
+        QString subkey, name;
+        SettingValue value;
+    };
+    struct Case {
+        const char* what;
+        QByteArray before;
+        std::vector<Read> reads;
+        std::vector<int> skipped;  // line numbers reported
+        QString name;              // the one value written
+        RegValue value;
+        QByteArray after;          // the whole file after that write
+        QByteArray rawName = {}, raw = {};
+    } cases[] = {
+        {"a typo line",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000bb9\n"
+         "\"StartEasy\"=dwrod:1\n\"Autorun\"=dword:00000001\n\n"
+         "[HKEY_LOCAL_MACHINE\\" + kExitKey.toUtf8() + "]\n@=\"/bin/true\"\n",
+         {{kSettingsKey, "Position", 3001}, {kSettingsKey, "StartEasy", {}},
+          {kSettingsKey, "Autorun", 1}, {kExitKey, "", QString("/bin/true")}},
+         {5}, "StartEasy", 1,
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000bb9\n"
+         "\"StartEasy\"=dwrod:1\n\"Autorun\"=dword:00000001\n\"StartEasy\"=dword:00000001\n\n"
+         "[HKEY_LOCAL_MACHINE\\" + kExitKey.toUtf8() + "]\n@=\"/bin/true\"\n"},
+        {"comment lines",
+         "; exported by hand\nREGEDIT4\n; the shell's own key\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n; where the bar sits\n"
+         "\"Position\"=dword:00000000 ; at the top\n\"StartEasy\"=dword:00000002\n"
+         "; end of the key\n\n[HKEY_CURRENT_USER\\Other]\n\"X\"=\"y\"\n",
+         {{kSettingsKey, "Position", 0}, {kSettingsKey, "StartEasy", 2}},
+         {}, "DesktopPath", QString("C:\\WINDOWS\\Desktop"),
+         "; exported by hand\nREGEDIT4\n; the shell's own key\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n; where the bar sits\n"
+         "\"Position\"=dword:00000000 ; at the top\n\"StartEasy\"=dword:00000002\n"
+         "\"DesktopPath\"=\"C:\\\\WINDOWS\\\\Desktop\"\n"
+         "; end of the key\n\n[HKEY_CURRENT_USER\\Other]\n\"X\"=\"y\"\n"},
+        {"CRLF line ends",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n\"Position\"=dword:00000000\r\n"
+         "\"Autorun\"=dword:00000000\r\n",
+         {{kSettingsKey, "Position", 0}},
+         {}, "Position", 3001,
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n\"Position\"=dword:00000bb9\r\n"
+         "\"Autorun\"=dword:00000000\r\n"},
+        {"Windows-1252 text",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n"
+         "\"DesktopPath\"=\"C:\\\\Dokumente und Einstellungen\\\\J\xfcrgen\\\\Desktop\"\r\n",
+         {{kSettingsKey, "DesktopPath", QString("C:\\Dokumente und Einstellungen\\Jürgen\\Desktop")}},
+         {}, "StartMenuPath", QString("C:\\Dokumente und Einstellungen\\Jürgen\\Startmenü\\Programme"),
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n"
+         "\"DesktopPath\"=\"C:\\\\Dokumente und Einstellungen\\\\J\xfcrgen\\\\Desktop\"\r\n"
+         "\"StartMenuPath\"=\"C:\\\\Dokumente und Einstellungen\\\\J\xfcrgen\\\\Startmen\xfc"
+         "\\\\Programme\"\r\n"},
+        {"UTF-16 with its byte order mark",
+         Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n\"Position\"=dword:00000bb9\r\n"
+                 "\"DesktopPath\"=\"C:\\\\Users\\\\Jürgen\\\\Рабочий стол\"\r\n"),
+         {{kSettingsKey, "Position", 3001},
+          {kSettingsKey, "DesktopPath", QString("C:\\Users\\Jürgen\\Рабочий стол")}},
+         {}, "Position", 0,
+         Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n\"Position\"=dword:00000000\r\n"
+                 "\"DesktopPath\"=\"C:\\\\Users\\\\Jürgen\\\\Рабочий стол\"\r\n")},
+        {"version 5 header",
+         "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+         "\"StartEasy\"=dword:00000001\n",
+         {{kSettingsKey, "StartEasy", 1}},
+         {}, "StartEasy", 2,
+         "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+         "\"StartEasy\"=dword:00000002\n"},
+        {"blanks around =",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\" = dword:00000bb9\n"
+         "\"DesktopPath\"\t=  \"/home/me\"\n",
+         {{kSettingsKey, "Position", 3001}, {kSettingsKey, "DesktopPath", QString("/home/me")}},
+         {}, "Position", 0,
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000000\n"
+         "\"DesktopPath\"\t=  \"/home/me\"\n"},
+        {"a hex value over two lines",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Data\"=hex:01,02,\\\n  03,04\n"
+         "\"Position\"=dword:00000001\n",
+         {{kSettingsKey, "Position", 1}, {kSettingsKey, "Data", {}}},
+         {}, "Data", 5,
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Data\"=dword:00000005\n"
+         "\"Position\"=dword:00000001\n",
+         "Data", QByteArray("\x01\x02\x03\x04", 4)},
+        {"no line end at the end, no key of the shell",
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Other]\n\"X\"=\"y\"",
+         {{kSettingsKey, "Position", {}}},
+         {}, "Position", 0,
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Other]\n\"X\"=\"y\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir d;
+        const QString p = d.path() + "/zembrel/registry.reg";
+        WriteFile(p, c.before);
+        QStringList seen;
+        FileRegistry reg(p, [&seen](const QString& m) { seen << m; });
+        for (const Read& r : c.reads)
+            EXPECT_EQ(GetRegistryValue(reg, HKEY_LOCAL_MACHINE, r.subkey, r.name), r.value)
+                << r.name.toStdString() << " = "
+                << GetRegistryValue(reg, HKEY_LOCAL_MACHINE, r.subkey, r.name).Text().toStdString();
+        if (!c.rawName.isEmpty()) {
+            const auto doc = HiveDocument::Parse(ReadFile(p));
+            ASSERT_TRUE(doc.has_value());
+            ASSERT_NE(doc->Value(kKey, c.rawName), nullptr);
+            EXPECT_EQ(doc->Value(kKey, c.rawName)->data, c.raw);
+        }
+        if (c.skipped.empty()) {
+            EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
+        } else {
+            ASSERT_EQ(seen.size(), 1);
+            for (int line : c.skipped)
+                EXPECT_TRUE(seen[0].contains(p + ":" + QString::number(line) + ":"))
+                    << seen[0].toStdString();
+        }
+
+        SetRegistryValue(reg, HKEY_LOCAL_MACHINE, kSettingsKey, c.name, c.value);
+        const QByteArray after = ReadFile(p);
+        EXPECT_TRUE(after == c.after) << "got:\n" << Show(after) << "\nwanted:\n" << Show(c.after);
+        FileRegistry fresh(p);
+        const SettingValue written = c.value.Number() ? SettingValue(int(*c.value.Number()))
+                                                      : SettingValue(*c.value.Text());
+        EXPECT_EQ(Get(fresh, c.name), written);
+        EXPECT_TRUE(Aside(d.path() + "/zembrel").isEmpty());
+        EXPECT_EQ(seen.size(), c.skipped.empty() ? 0 : 1);  // still reported once
+    }
+}
+
+TEST_F(HiveFile, AFileWithoutItsOwnersWriteBitIsReadAndNeverWritten) {
+    const QByteArray text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+                            "\"Position\"=dword:00000bb9\n";
+    WriteFile(path, text);
+    ::chmod(QFile::encodeName(path).constData(), 0400);
+    FileRegistry reg(path, note);
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(3001));
+    Put(reg, "Position", 0);        // silently not stored, as in a read-only folder
+    Put(reg, "StartEasy", 1);
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(3001));
+    EXPECT_TRUE(Get(reg, "StartEasy").IsEmptyText());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("read-only")) << problems[0].toStdString();
+    EXPECT_EQ(ReadFile(path), text);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0400u);
+    EXPECT_EQ(QDir(folder).entryList({".registry.reg.tmp-*"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+TEST_F(HiveFile, AnExistingFileKeepsItsMode) {
+    WriteFile(path, "REGEDIT4\n");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    FileRegistry reg(path);
+    Put(reg, "Position", 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(1));
+}
+
+// Sets a file's modification time well in the past, so that its identity
+// alone tells whether it changed.
+void Age(const QString& p) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0);
+}
+
+TEST_F(HiveFile, ReadsTheContentsOnlyWhenTheFileChanged) {
+    WriteFile(path, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"
+                    "\"Position\"=dword:00000001\n");
+    Age(path);
+    FileRegistry reg(path);
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(1));
+    EXPECT_EQ(reg.ContentReads(), 1u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(Get(reg, "Position"), SettingValue(1));
+    EXPECT_TRUE(Get(reg, "Missing").IsEmptyText());
+    EXPECT_EQ(reg.ContentReads(), 1u);
+
+    // An editor rewrites the file in place, same size: seen at the next read.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray t = f.readAll();
+        t.replace("00000001", "00000002");
+        f.seek(0);
+        f.write(t);
+    }
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(2));
+
+    // Another process writes between two reads: seen at the next one.
+    const pid_t child = fork();
+    if (child == 0) {
+        FileRegistry other(path);
+        Put(other, "Position", 3);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(3));
+    Age(path);
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(3));
+    const auto reads = reg.ContentReads();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(Get(reg, "Position"), SettingValue(3));
+    EXPECT_EQ(reg.ContentReads(), reads);
+
+    // Its own write needs no read afterwards.
+    Put(reg, "StartEasy", 1);
+    EXPECT_EQ(Get(reg, "StartEasy"), SettingValue(1));
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(3));
+    EXPECT_EQ(reg.ContentReads(), reads);
+}
+
+TEST_F(HiveFile, TwoProcessesWritingAtOnceLoseNothing) {
+    WriteFile(path, "REGEDIT4\n");
+    constexpr int kValues = 300;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        if (writers[w] == 0) {
+            FileRegistry reg(path);
+            for (int i = 0; i < kValues; ++i)
+                Put(reg, QString("W%1-%2").arg(w).arg(i), QString("value %1").arg(i));
+            _exit(0);
+        }
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    FileRegistry reg(path);
+    int missing = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kValues; ++i)
+            if (!(Get(reg, QString("W%1-%2").arg(w).arg(i)) == SettingValue(QString("value %1").arg(i))))
+                ++missing;
+    EXPECT_EQ(missing, 0);
+}
 
 TEST_F(HiveFile, IsPrivateAndSeenAtOnceByOtherProcesses) {
     FileRegistry a(path), b(path);
@@ -156,7 +488,7 @@ TEST_F(HiveFile, AKilledWriterNeverLeavesATruncatedHive) {
     }
     // A later write clears temporary files the killed writers left.
     FileRegistry after(path);
-    Put(after, "Position", 1);
+    Put(after, "Position", -1);  // a value no killed writer wrote, so it is written
     EXPECT_EQ(QDir(folder).entryList({".registry.reg.tmp-*"}, QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_TRUE(problems.isEmpty());
 }
@@ -169,6 +501,9 @@ TEST_F(HiveFile, AnUnreadableHiveIsKeptAsideAndReportedOnce) {
     } cases[] = {
         {"garbage", [](const QString& p) { WriteFile(p, QByteArray("\x13\x37 not a hive \xff", 15)); },
          QByteArray("\x13\x37 not a hive \xff", 15)},
+        {"text without a header",
+         [](const QString& p) { WriteFile(p, "[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000001\n"); },
+         QByteArray("[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000001\n")},
         {"directory",
          [](const QString& p) {
              QDir().mkpath(p);

@@ -195,6 +195,8 @@ void Shell::WriteHive(const QByteArray& text) {
     QDir().mkpath(ConfigHome() + "/zembrel");
     QFile f(HivePath());
     if (!f.open(QIODevice::WriteOnly)) return;
+    // Private, as the shell makes it: the shell keeps an existing file's mode.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(text);
     // No test may ever power the machine off: unless the test records the
     // exit command itself, it runs a recorder that writes ExitLog().

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +18,7 @@ namespace zem {
 
 namespace {
 
-enum ProblemKind : unsigned { kUnreadable = 1, kUnwritable = 2 };
+enum ProblemKind : unsigned { kUnreadable = 1, kUnwritable = 2, kSkippedLines = 4 };
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -35,18 +37,23 @@ bool WriteAll(int fd, const QByteArray& data) {
     return true;
 }
 
-bool ReadAll(int fd, QByteArray* out) {
-    out->clear();
-    char buf[16384];
+// Reads to the end; `expected` sizes the buffer once.
+bool ReadAll(int fd, qsizetype expected, QByteArray* out) {
+    out->resize(expected + 1);
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (got == out->size()) out->resize(out->size() * 2);
+        const ssize_t n = ::read(fd, out->data() + got, size_t(out->size() - got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0) return true;
-        out->append(buf, n);
+        if (n == 0) break;
+        got += n;
     }
+    out->resize(got);
+    out->squeeze();
+    return true;
 }
 
 // Holds an exclusive advisory lock on the lock file while alive.
@@ -91,10 +98,43 @@ QString FileRegistry::DefaultPath() {
     return base + "/zembrel/registry.reg";
 }
 
+FileRegistry::FileId FileRegistry::FileId::Of(const struct stat& st) {
+    FileId id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtime = st.st_mtim;
+    id.ctime = st.st_ctim;
+    id.mode = st.st_mode;
+    id.uid = st.st_uid;
+    id.gid = st.st_gid;
+    return id;
+}
+
+bool FileRegistry::FileId::Same(const FileId& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec && mode == o.mode;
+}
+
 void FileRegistry::Report(int kind, const QString& message) {
     if (reported_ & unsigned(kind)) return;
     reported_ |= unsigned(kind);
+    std::fprintf(stderr, "zembrel: %s\n", message.toLocal8Bit().constData());
     if (onProblem_) onProblem_(message);
+}
+
+void FileRegistry::ReportSkipped() {
+    const auto& skipped = doc_.Skipped();
+    if (skipped.empty()) return;
+    constexpr std::size_t kShown = 10;
+    QString text = QString("Zembrel skipped lines of its settings file that it could not read; "
+                           "they stay in the file as they are:");
+    for (std::size_t i = 0; i < skipped.size() && i < kShown; ++i)
+        text += QString("\n%1:%2: %3").arg(path_).arg(skipped[i].line).arg(skipped[i].why);
+    if (skipped.size() > kShown)
+        text += QString("\n(and %1 more lines)").arg(skipped.size() - kShown);
+    Report(kSkippedLines, text);
 }
 
 bool FileRegistry::SetAside(const QString& why) {
@@ -117,14 +157,28 @@ bool FileRegistry::SetAside(const QString& why) {
     return false;
 }
 
-bool FileRegistry::Load() {
+namespace {
+
+// Whether a second change to a file modified at mtime could still carry the
+// same time stamp: within a clock tick of now (two seconds where the file
+// system keeps whole seconds only).
+bool RecentlyModified(const timespec& mtime) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double age = double(now.tv_sec - mtime.tv_sec) + (now.tv_nsec - mtime.tv_nsec) / 1e9;
+    return age < (mtime.tv_nsec == 0 ? 2.0 : 0.05);
+}
+
+}  // namespace
+
+void FileRegistry::Load() {
     const QByteArray file = QFile::encodeName(path_);
-    int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        hive_ = Hive();
-        lastBytes_.clear();
-        exists_ = false;
-        return true;
+        doc_ = HiveDocument::Empty();
+        id_.reset();
+        racy_ = false;
+        return;
     }
     QString why;
     QByteArray bytes;
@@ -133,38 +187,51 @@ bool FileRegistry::Load() {
         why = ErrnoText(errno);
     } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "it is not a file";
-    } else if (!ReadAll(fd, &bytes)) {
+    } else if (!ReadAll(fd, qsizetype(st.st_size), &bytes)) {
         why = ErrnoText(errno);
     }
     if (fd >= 0) ::close(fd);
     if (why.isEmpty()) {
-        if (exists_ && bytes == lastBytes_) return true;
+        ++contentReads_;
+        const FileId id = FileId::Of(st);
+        racy_ = RecentlyModified(st.st_mtim);
+        if (id_ && bytes == doc_.Bytes()) {  // touched, or read again to be sure
+            id_ = id;
+            return;
+        }
         QString error;
-        if (auto parsed = Hive::Parse(bytes, &error)) {
-            hive_ = std::move(*parsed);
-            lastBytes_ = bytes;
-            exists_ = true;
-            return true;
+        if (auto parsed = HiveDocument::Parse(std::move(bytes), &error)) {
+            doc_ = std::move(*parsed);
+            id_ = id;
+            ReportSkipped();
+            return;
         }
         why = "not a settings file: " + error;
     }
-    hive_ = Hive();
-    lastBytes_.clear();
-    exists_ = false;
+    doc_ = HiveDocument::Empty();
+    id_.reset();
+    racy_ = false;
     SetAside(why);
-    return false;
 }
 
-bool FileRegistry::Refresh() {
-    if (detached_) return true;  // the in-memory hive is all there is
-    return Load();
-}
-
-long FileRegistry::Commit(const std::function<void(Hive&)>& mutate) {
-    if (detached_) {
-        mutate(hive_);
-        return ERROR_SUCCESS;
+void FileRegistry::Refresh() {
+    if (detached_) return;  // the document in memory is all there is
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
+        if (id_ && !racy_ && S_ISREG(st.st_mode) && id_->Same(FileId::Of(st))) return;
+    } else if (errno == ENOENT && !id_) {
+        return;  // still no file
     }
+    Load();
+}
+
+long FileRegistry::Commit(const EditFn& edit) {
+    auto apply = [this, &edit] {
+        HiveDocument::Edit change;
+        if (auto out = edit(doc_, &change)) doc_.Adopt(std::move(*out), change);
+        return ERROR_SUCCESS;
+    };
+    if (detached_) return apply();
     auto unwritable = [this](const QString& what, int err) {
         Report(kUnwritable, QString("Zembrel cannot save its settings in %1 (%2: %3). Changes "
                                     "are not kept.")
@@ -176,13 +243,18 @@ long FileRegistry::Commit(const std::function<void(Hive&)>& mutate) {
     if (!lock.Held()) return unwritable("cannot lock the settings", lock.Err());
 
     // The latest state of the file, under the lock, so no writer's value is lost.
-    if (!Load() && detached_) {
-        mutate(hive_);
-        return ERROR_SUCCESS;
+    Refresh();
+    if (detached_) return apply();
+    if (id_ && !(id_->mode & S_IWUSR)) return unwritable("the settings file is read-only", EACCES);
+    HiveDocument::Edit change;
+    std::optional<QByteArray> out = edit(doc_, &change);
+    if (!out && id_) return ERROR_SUCCESS;  // nothing changes
+    if (!out) {
+        out = doc_.Bytes();
+        change = {};
     }
-    Hive next = hive_;
-    mutate(next);
-    if (next == hive_ && exists_) return ERROR_SUCCESS;
+    HiveDocument next = doc_;
+    if (!next.Adopt(*out, change)) return ERROR_ACCESS_DENIED;  // never writes what it cannot read
 
     // Temporary files left by writers that were killed mid-write: no writer
     // is active while we hold the lock, so they are stale.
@@ -199,17 +271,20 @@ long FileRegistry::Commit(const std::function<void(Hive&)>& mutate) {
     QByteArray tmpl = QFile::encodeName(dir_) + "/." + base + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return unwritable("cannot write", errno);
-    const QByteArray text = next.Serialize();
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    // An existing file keeps its mode and, where the system allows, its owner.
+    if (id_ && (id_->uid != ::geteuid() || id_->gid != ::getegid()))
+        (void)::fchown(fd, id_->uid, id_->gid);
+    bool ok = ::fchmod(fd, id_ ? (id_->mode & 07777) : 0600) == 0 && WriteAll(fd, *out) &&
+              ::fsync(fd) == 0;
     int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
     if (ok && ::rename(tmpl.constData(), QFile::encodeName(path_).constData()) != 0) {
         ok = false;
         err = errno;
     }
+    // Its identity after the rename (which changes its change time).
+    struct stat st {};
+    if (ok && ::fstat(fd, &st) != 0) st = {};
+    if (::close(fd) != 0 && ok) err = errno;  // written and synced: kept
     if (!ok) {
         ::unlink(tmpl.constData());
         return unwritable("cannot write", err);
@@ -219,10 +294,76 @@ long FileRegistry::Commit(const std::function<void(Hive&)>& mutate) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    hive_ = std::move(next);
-    lastBytes_ = text;
-    exists_ = true;
+    doc_ = std::move(next);
+    id_ = FileId::Of(st);
+    racy_ = false;
     return ERROR_SUCCESS;
+}
+
+// ------------------------------------------------------------------ registry
+
+long FileRegistry::OpenKey(HKEY root, const QString& subkey, HKEY* result) {
+    *result = 0;
+    const QString path = Hive::KeyPath(root, subkey);
+    if (path.isEmpty()) return ERROR_INVALID_HANDLE;
+    Refresh();
+    if (!doc_.HasKey(path)) return ERROR_FILE_NOT_FOUND;
+    *result = next_++;
+    handles_[*result] = path;
+    return ERROR_SUCCESS;
+}
+
+long FileRegistry::CreateKey(HKEY root, const QString& subkey, HKEY* result) {
+    *result = 0;
+    const QString path = Hive::KeyPath(root, subkey);
+    if (path.isEmpty()) return ERROR_INVALID_HANDLE;
+    Refresh();
+    if (!doc_.HasKey(path)) {
+        const long rc = Commit(
+            [&path](const HiveDocument& d, HiveDocument::Edit* e) { return d.WithKey(path, e); });
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    *result = next_++;
+    handles_[*result] = path;
+    return ERROR_SUCCESS;
+}
+
+long FileRegistry::QueryValue(HKEY key, const QString& name, std::uint32_t* type, char* data,
+                              std::uint32_t* size) {
+    if (type) *type = REG_NONE;
+    auto h = handles_.find(key);
+    if (h == handles_.end()) return ERROR_INVALID_HANDLE;
+    Refresh();
+    const HiveValue* v = doc_.Value(h->second, name);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = v->type;
+    const auto needed = static_cast<std::uint32_t>(v->data.size());
+    if (!data) {
+        if (size) *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (!size) return ERROR_INVALID_HANDLE;
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, v->data.constData(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+long FileRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
+                            const QByteArray& data) {
+    auto h = handles_.find(key);
+    if (h == handles_.end()) return ERROR_INVALID_HANDLE;
+    const QString path = h->second;
+    return Commit([&](const HiveDocument& d, HiveDocument::Edit* e) {
+        return d.WithValue(path, name, type, data, e);
+    });
+}
+
+long FileRegistry::CloseKey(HKEY key) {
+    return handles_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 }  // namespace zem

@@ -1,0 +1,73 @@
+// The shell on a real X server with a hive the user edited by hand or made
+// read-only: it starts, reads what it can, tells once, and leaves the file
+// as it was.
+#include "x11/X11Harness.h"
+
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace zem::x11 {
+namespace {
+
+// Windows of the shell titled "Zembrel" other than the bar: its message boxes.
+int MessageBoxes(Xcb& x, pid_t pid) {
+    int n = 0;
+    for (xcb_window_t w : x.WindowsOfPid(pid))
+        if (x.Viewable(w) && x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty() &&
+            x.StringProperty(w, "_NET_WM_NAME") == "Zembrel")
+            ++n;
+    return n;
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(HiveX11, AHandEditedOrReadOnlyHiveIsReadToldOnceAndLeftAsItIs) {
+    struct Case {
+        const char* what;
+        QByteArray hive;
+        mode_t mode;
+    } cases[] = {
+        // A typo line; every setting the start-up reads is there, so
+        // nothing is written.
+        {"a typo line",
+         "REGEDIT4\r\n\r\n; mine\r\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\r\n"
+         "\"Position\" = dword:00000bb9\r\n\"StartEasy\"=dwrod:0\r\n\"StartEasy\"=dword:00000000\r\n",
+         0600},
+        // Read-only: StartEasy is missing, so the start-up's default cannot
+        // be stored, which is told once.
+        {"mode 0400",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000bb9\n", 0400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shell shell;
+        shell.WriteHive(c.hive);  // adds the key that points the exit command at a recorder
+        const QByteArray before = Read(shell.HivePath());
+        ::chmod(QFile::encodeName(shell.HivePath()).constData(), c.mode);
+        ASSERT_TRUE(shell.Start());
+        Xcb x;
+        const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
+        ASSERT_NE(bar, 0u);
+        // Position 3001 twips: the bar sits 200 pixels down.
+        EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).y() == 200; }, 3000))
+            << "y=" << x.RootGeometry(bar).y();
+        EXPECT_TRUE(WaitFor([&] { return MessageBoxes(x, shell.Pid()) == 1; }, 5000));
+        QThread::msleep(300);
+        EXPECT_EQ(MessageBoxes(x, shell.Pid()), 1);
+        EXPECT_TRUE(shell.Running());
+        shell.Stop();
+        EXPECT_EQ(Read(shell.HivePath()), before);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(shell.HivePath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+}
+
+}  // namespace
+}  // namespace zem::x11
