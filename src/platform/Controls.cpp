@@ -355,12 +355,18 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     box->installEventFilter(new EventRouter(box, owner, on, false));
-    QObject::connect(box, &QComboBox::activated, box, [this](int index) { UserChoose(index); });
+    activated_ = QObject::connect(box, &QComboBox::activated, box,
+                                  [this](int index) { UserChoose(index); });
     // Typing makes the text the user's own: no entry is chosen any more.
-    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
+    edited_ = QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
         listIndex_ = -1;
         Raise(on.Change);
     });
+}
+
+ComboBox::~ComboBox() {
+    QObject::disconnect(activated_);
+    QObject::disconnect(edited_);
 }
 
 void ComboBox::Clear() {
