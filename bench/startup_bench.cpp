@@ -1,154 +1,473 @@
-// Start-up time and idle memory of the shell, beside a minimal Qt window.
+// Start-up time, memory and idle cost of the shell beside a floor, in one run
+// on the same X server, and the cost of the Programs refresh alone.
 //
-//   DISPLAY=:1 build/bench/zembrel_startup_bench [runs]
+//   DISPLAY=:1 build/bench/zembrel_startup_bench [trials] [idle-seconds]
 //
-// For each program: the time from fork to its first top-level window being
-// viewable on the X server (median of the runs), and after 5 s idle its
-// resident set (Rss) and anonymous proportional set (Pss_Anon) from
-// /proc/<pid>/smaps_rollup. The minimal window is this binary run with
-// --minimal: a frameless 1594 x 25 QWidget, nothing else.
+// The floor is this binary run with --floor: a frameless 1594 x 25 Qt window
+// with one text label, so that it pays for fontconfig and a font as the bar
+// does. The programs are started in turns, trial by trial, so that a change
+// in the machine's load touches them alike:
+//   floor            the floor
+//   first start      the shell with empty XDG config and data folders
+//   settings on disk the shell started again on the folders of an earlier run
+//   ... +500 entries the same with 500 extra desktop entries installed (an
+//                    extra folder at the front of XDG_DATA_DIRS)
+// "visible" is the time from fork to the first drawing into a window of the
+// started process (DAMAGE), "mapped" to its first MapNotify; medians of the
+// trials, and the ratio of each median to the floor's.
+// Memory: Rss, Pss_Anon (smaps_rollup) and threads 5 s after visible.
+// Idle: the floor, the floor with its label written once a second (what Qt
+// itself costs for a clock) and the shell (settings on disk, window keeper
+// off as at every start) side by side for idle-seconds after 5 s of rest:
+// CPU time of all threads (schedstat, ns) and context switches of all
+// threads (each is a wakeup), per minute.
+// Programs refresh: the listing of the installed applications (GIO) and the
+// links made in drive C's Programs folder, each in a fresh process, with 50
+// and 1000 installed entries: once on an empty folder, once on a folder that
+// is already up to date (what each later start finds).
+#include "platform/linux/Drives.h"
+#include "platform/linux/LinuxLauncher.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
 #include <QWidget>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
-#include <csignal>
+#include <map>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct X {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_atom_t pidAtom = Intern("_NET_WM_PID");
-    ~X() { xcb_disconnect(c); }
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ------------------------------------------------------------------ X server
+
+// Sees the first map and the first drawing of any new top-level window.
+class Watch {
+public:
+    Watch() {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const auto* ext = xcb_get_extension_data(c_, &xcb_damage_id);
+        if (!ext || !ext->present) return;
+        free(xcb_damage_query_version_reply(c_, xcb_damage_query_version(c_, 1, 1), nullptr));
+        damageNotify_ = ext->first_event + XCB_DAMAGE_NOTIFY;
+        pidAtom_ = Intern("_NET_WM_PID");
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+        ok_ = true;
+    }
+    ~Watch() { xcb_disconnect(c_); }
+    bool Ok() const { return ok_; }
+
+    struct Times {
+        double mappedMs = -1, visibleMs = -1;
+    };
+
+    // Waits until a window of pid is drawn into (at most 20 s).
+    Times Until(pid_t pid, Clock::time_point start) {
+        Times t;
+        const auto end = start + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                const auto now = Clock::now();
+                const uint8_t type = e->response_type & 0x7F;
+                if (type == XCB_CREATE_NOTIFY) {
+                    const auto* ce = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                    if (ce->parent == root_) Follow(ce->window);
+                } else if (type == XCB_MAP_NOTIFY) {
+                    const auto* me = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                    if (me->event == me->window && t.mappedMs < 0 && Of(me->window, pid))
+                        t.mappedMs = Ms(now - start);
+                } else if (type == damageNotify_) {
+                    const auto* de = reinterpret_cast<xcb_damage_notify_event_t*>(e);
+                    if (Of(de->drawable, pid)) t.visibleMs = Ms(now - start);
+                }
+                free(e);
+                if (t.visibleMs >= 0) return t;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return t;  // it ended
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            poll(&p, 1, 50);
+        }
+        return t;
+    }
+
+    // Drops what earlier programs left.
+    void Drain() {
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) free(e);
+        pids_.clear();
+    }
+
+private:
     xcb_atom_t Intern(const char* n) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(n)), n), nullptr);
+        auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(n)), n), nullptr);
         const xcb_atom_t a = r ? r->atom : 0;
         free(r);
         return a;
     }
-    bool ViewableWindowOf(xcb_window_t w, pid_t pid) {
-        auto* p = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        bool mine = p && xcb_get_property_value_length(p) == 4 &&
-                    *static_cast<uint32_t*>(xcb_get_property_value(p)) == uint32_t(pid);
-        free(p);
-        if (mine) {
-            auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-            mine = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            free(a);
-            if (mine) return true;
-        }
-        auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        if (!t) return false;
-        std::vector<xcb_window_t> kids(xcb_query_tree_children(t),
-                                       xcb_query_tree_children(t) + xcb_query_tree_children_length(t));
-        free(t);
-        for (xcb_window_t k : kids)
-            if (ViewableWindowOf(k, pid)) return true;
-        return false;
+    void Follow(xcb_window_t w) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_damage_create(c_, xcb_generate_id(c_), w, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        xcb_flush(c_);
     }
+    bool Of(xcb_window_t w, pid_t pid) {
+        auto it = pids_.find(w);
+        if (it == pids_.end() || it->second == 0) {
+            uint32_t value = 0;
+            auto* p = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, w, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (p && xcb_get_property_value_length(p) == 4)
+                value = *static_cast<uint32_t*>(xcb_get_property_value(p));
+            free(p);
+            it = pids_.insert_or_assign(w, value).first;
+        }
+        return it->second == uint32_t(pid);
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t pidAtom_ = 0;
+    uint8_t damageNotify_ = 0;
+    bool ok_ = false;
+    std::map<xcb_window_t, uint32_t> pids_;
 };
 
-long Field(pid_t pid, const char* name) {
+// ------------------------------------------------------------------ /proc
+
+long RollupKb(pid_t pid, const char* name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long value = -1;
-    std::string unit;
+    std::string key, rest;
     while (in >> key) {
         if (key == std::string(name) + ":") {
-            in >> value;
-            return value;
+            long v = -1;
+            in >> v;
+            return v;
         }
-        std::getline(in, unit);
+        std::getline(in, rest);
     }
     return -1;
 }
 
-struct Result {
-    double medianMs = 0;
-    long rssKb = 0, pssAnonKb = 0;
+long StatusField(const std::string& file, const char* name) {
+    std::ifstream in(file);
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+struct Load {
+    double cpuMs = 0;
+    long switches = 0;
 };
 
-Result Measure(const std::function<void()>& exec, int runs) {
-    X x;
-    std::vector<double> times;
-    Result r;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            exec();
-            _exit(127);
-        }
-        bool up = false;
-        while (Clock::now() - start < std::chrono::seconds(20)) {
-            if (x.ViewableWindowOf(x.root, pid)) {
-                up = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        if (up) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (i == runs - 1 && up) {
-            std::this_thread::sleep_for(std::chrono::seconds(5));
-            r.rssKb = Field(pid, "Rss");
-            r.pssAnonKb = Field(pid, "Pss_Anon");
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+// CPU time and context switches of every thread of a process.
+Load LoadOf(pid_t pid) {
+    Load out;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = dir + "/" + e->d_name;
+        std::ifstream s(task + "/schedstat");
+        unsigned long long runNs = 0;
+        if (s >> runNs) out.cpuMs += double(runNs) / 1e6;
+        out.switches += std::max(0L, StatusField(task + "/status", "voluntary_ctxt_switches")) +
+                        std::max(0L, StatusField(task + "/status", "nonvoluntary_ctxt_switches"));
     }
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) r.medianMs = times[times.size() / 2];
-    return r;
+    closedir(d);
+    return out;
+}
+
+// ------------------------------------------------------------------ programs
+
+struct Program {
+    std::string name;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
+    std::string freshDir;  // emptied before every start (a first start)
+};
+
+void RemoveTree(const std::string& path) { QDir(QString::fromStdString(path)).removeRecursively(); }
+
+pid_t Launch(const Program& p) {
+    if (!p.freshDir.empty()) {
+        RemoveTree(p.freshDir);
+        QDir().mkpath(QString::fromStdString(p.freshDir));
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : p.env) setenv(k.c_str(), v.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        std::vector<char*> argv;
+        for (const auto& a : p.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void End(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+struct Started {
+    pid_t pid = -1;
+    Watch::Times times;
+};
+
+Started StartAndWatch(Watch& w, const Program& p) {
+    w.Drain();
+    Started s;
+    const auto start = Clock::now();
+    s.pid = Launch(p);
+    s.times = w.Until(s.pid, start);
+    return s;
+}
+
+// Desktop entries of synthetic applications in <share>/applications.
+void WriteEntries(const QString& share, int count) {
+    const QString apps = share + "/applications";
+    QDir().mkpath(apps);
+    static const char* kCategories[] = {"Network;WebBrowser;", "Office;WordProcessor;",
+                                        "Utility;TextEditor;", "AudioVideo;Player;",
+                                        "Graphics;Viewer;", "Development;IDE;", "Game;",
+                                        "System;Monitor;", "Education;", ""};
+    for (int i = 0; i < count; ++i) {
+        QFile f(apps + QString("/zem-synthetic-%1.desktop").arg(i, 4, 10, QChar('0')));
+        if (!f.open(QIODevice::WriteOnly)) continue;
+        f.write(QString("[Desktop Entry]\nType=Application\nName=Synthetic Application %1\n"
+                        "Comment=A desktop entry of the start-up benchmark\nExec=/bin/true %%U\n"
+                        "Icon=application-x-executable\nCategories=%2\n")
+                    .arg(i)
+                    .arg(kCategories[i % 10])
+                    .toUtf8());
+    }
+}
+
+// ------------------------------------------------------------------ refresh alone
+
+struct RefreshTimes {
+    double listMs = 0, linkMs = 0;
+};
+
+// One refresh in a fresh process: GIO's listing, then the links.
+RefreshTimes RefreshOnce(const QString& share, const QString& dataHome) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("XDG_DATA_DIRS", QFile::encodeName(share).constData(), 1);
+        setenv("XDG_DATA_HOME", QFile::encodeName(dataHome).constData(), 1);
+        const QString programs = dataHome + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";
+        QDir().mkpath(programs);
+        RefreshTimes t;
+        const auto t0 = Clock::now();
+        const auto apps = zem::LinuxLauncher::InstalledApplications();
+        const auto t1 = Clock::now();
+        zem::RefreshProgramsFolder(programs, apps);
+        const auto t2 = Clock::now();
+        t.listMs = Ms(t1 - t0);
+        t.linkMs = Ms(t2 - t1);
+        if (write(fds[1], &t, sizeof t) != sizeof t) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    RefreshTimes t;
+    if (read(fds[0], &t, sizeof t) != sizeof t) t = {-1, -1};
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return t;
+}
+
+void BenchRefresh(const QString& tmp, int entries, int trials) {
+    const QString share = tmp + QString("/refresh-%1/share").arg(entries);
+    WriteEntries(share, entries);
+    std::vector<double> firstList, firstLink, againList, againLink;
+    for (int i = 0; i < trials; ++i) {
+        const QString home = tmp + QString("/refresh-%1/home-%2").arg(entries).arg(i);
+        const RefreshTimes a = RefreshOnce(share, home);
+        const RefreshTimes b = RefreshOnce(share, home);
+        firstList.push_back(a.listMs);
+        firstLink.push_back(a.linkMs);
+        againList.push_back(b.listMs);
+        againLink.push_back(b.linkMs);
+        RemoveTree(home.toStdString());
+    }
+    std::printf("  %5d entries  empty folder: list %6.1f + links %6.1f = %6.1f ms   "
+                "up to date: list %6.1f + links %6.1f = %6.1f ms\n",
+                entries, Median(firstList), Median(firstLink),
+                Median(firstList) + Median(firstLink), Median(againList), Median(againLink),
+                Median(againList) + Median(againLink));
+}
+
+// With tick: the label shows the time, written once a second.
+int Floor(int argc, char** argv, bool tick) {
+    QApplication app(argc, argv);
+    QWidget w(nullptr, Qt::FramelessWindowHint);
+    w.resize(1594, 25);
+    auto* layout = new QHBoxLayout(&w);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* label = new QLabel("12:34:56", &w);
+    layout->addWidget(label);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, label,
+                     [label] { label->setText(QTime::currentTime().toString("hh:mm:ss")); });
+    if (tick) timer.start(1000);
+    w.show();
+    return app.exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--minimal") == 0) {
-        QApplication app(argc, argv);
-        QWidget w(nullptr, Qt::FramelessWindowHint);
-        w.resize(1594, 25);
-        w.show();
-        return app.exec();
+    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) return Floor(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], "--floor-clock") == 0) return Floor(argc, argv, true);
+    const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+
+    Watch watch;
+    if (!watch.Ok()) {
+        std::fprintf(stderr, "needs an X server with DAMAGE on $DISPLAY\n");
+        return 1;
     }
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    QTemporaryDir home;
-    const std::string cfg = (home.path() + "/config").toStdString();
-    const std::string data = (home.path() + "/data").toStdString();
-    const std::string self = argv[0];
+    QTemporaryDir tmpDir;
+    const QString tmp = tmpDir.path();
+    const std::string t = tmp.toStdString();
+    WriteEntries(tmp + "/extra/share", 500);
+    const std::string systemDirs =
+        qEnvironmentVariableIsEmpty("XDG_DATA_DIRS") ? "/usr/local/share:/usr/share"
+                                                     : qgetenv("XDG_DATA_DIRS").toStdString();
+    const std::string withExtra = t + "/extra/share:" + systemDirs;
+    QDir().mkpath(tmp + "/home");
+    // Qt wants a private runtime folder; one of our own keeps its warning away.
+    QDir().mkpath(tmp + "/runtime");
+    QFile::setPermissions(tmp + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp + "/runtime").constData(), 1);
 
-    const Result shell = Measure(
-        [&] {
-            setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
-            setenv("XDG_DATA_HOME", data.c_str(), 1);
-            execl(ZEMBREL_BINARY, ZEMBREL_BINARY, static_cast<char*>(nullptr));
-        },
-        runs);
-    const Result minimal = Measure(
-        [&] { execl(self.c_str(), self.c_str(), "--minimal", static_cast<char*>(nullptr)); }, runs);
+    auto shell = [&](const std::string& name, const std::string& folder, const std::string& dirs,
+                     bool fresh) {
+        Program p;
+        p.name = name;
+        p.argv = {ZEMBREL_BINARY};
+        p.env = {{"HOME", t + "/home"},
+                 {"XDG_CONFIG_HOME", t + "/" + folder + "/config"},
+                 {"XDG_DATA_HOME", t + "/" + folder + "/data"},
+                 {"XDG_DATA_DIRS", dirs}};
+        if (fresh) p.freshDir = t + "/" + folder;
+        return p;
+    };
+    Program floor{"floor (Qt, 1 label)", {argv[0], "--floor"}, {{"HOME", t + "/home"}}, {}};
+    const std::vector<Program> programs = {
+        floor,
+        shell("first start", "first", systemDirs, true),
+        shell("settings on disk", "warm", systemDirs, false),
+        shell("first, +500 entries", "first500", withExtra, true),
+        shell("on disk, +500 entries", "warm500", withExtra, false),
+    };
+    // The folders of an earlier run for the "on disk" rows.
+    for (const Program& p : programs) {
+        if (!p.freshDir.empty() || p.argv[0] != ZEMBREL_BINARY) continue;
+        const Started s = StartAndWatch(watch, p);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        End(s.pid);
+    }
 
-    std::printf("%-16s %14s %12s %16s\n", "program", "start->mapped", "RSS after 5s",
-                "Pss_Anon after 5s");
-    std::printf("%-16s %11.1f ms %9ld kB %13ld kB\n", "zembrel", shell.medianMs, shell.rssKb,
-                shell.pssAnonKb);
-    std::printf("%-16s %11.1f ms %9ld kB %13ld kB\n", "minimal Qt", minimal.medianMs,
-                minimal.rssKb, minimal.pssAnonKb);
-    std::printf("(median of %d starts each)\n", runs);
+    std::vector<std::vector<double>> visible(programs.size()), mapped(programs.size());
+    for (int i = 0; i < trials; ++i) {
+        for (size_t k = 0; k < programs.size(); ++k) {
+            const Started s = StartAndWatch(watch, programs[k]);
+            if (s.times.visibleMs >= 0) visible[k].push_back(s.times.visibleMs);
+            if (s.times.mappedMs >= 0) mapped[k].push_back(s.times.mappedMs);
+            End(s.pid);
+        }
+    }
+    const double floorMs = Median(visible[0]);
+    std::printf("start-up: fork -> mapped, fork -> visible (first drawing); median of %d\n", trials);
+    std::printf("  %-24s %10s %10s %8s\n", "program", "mapped", "visible", "ratio");
+    for (size_t k = 0; k < programs.size(); ++k)
+        std::printf("  %-24s %7.1f ms %7.1f ms %7.2fx  (%zu/%d drawn)\n", programs[k].name.c_str(),
+                    Median(mapped[k]), Median(visible[k]), Median(visible[k]) / floorMs,
+                    visible[k].size(), trials);
+    std::printf("  +500 entries add: first start %+.1f ms, settings on disk %+.1f ms\n",
+                Median(visible[3]) - Median(visible[1]), Median(visible[4]) - Median(visible[2]));
+
+    std::printf("memory 5 s after visible\n");
+    std::printf("  %-24s %10s %12s %8s\n", "program", "Rss", "Pss_Anon", "threads");
+    for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
+        const Started s = StartAndWatch(watch, programs[k]);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::printf("  %-24s %7ld kB %9ld kB %8ld\n", programs[k].name.c_str(),
+                    RollupKb(s.pid, "Rss"), RollupKb(s.pid, "Pss_Anon"),
+                    StatusField("/proc/" + std::to_string(s.pid) + "/status", "Threads"));
+        End(s.pid);
+    }
+
+    std::printf("idle, window keeper off: %d s after 5 s of rest, per minute\n", idleSeconds);
+    {
+        Program ticking = programs[0];
+        ticking.name = "floor, label each 1 s";
+        ticking.argv = {argv[0], "--floor-clock"};
+        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[2]};
+        std::vector<Started> started;
+        for (const Program* p : idle) started.push_back(StartAndWatch(watch, *p));
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::vector<Load> before;
+        for (const Started& s : started) before.push_back(LoadOf(s.pid));
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const double minutes = Ms(Clock::now() - t0) / 60000.0;
+        for (size_t k = 0; k < idle.size(); ++k) {
+            const Load after = LoadOf(started[k].pid);
+            std::printf("  %-24s %7.1f ms CPU %7.1f wakeups\n", idle[k]->name.c_str(),
+                        (after.cpuMs - before[k].cpuMs) / minutes,
+                        double(after.switches - before[k].switches) / minutes);
+        }
+        for (const Started& s : started) End(s.pid);
+    }
+
+    std::printf("Programs refresh alone (fresh process each; median of %d)\n", trials);
+    for (int n : {50, 1000}) BenchRefresh(tmp, n, trials);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/Runtime.h"
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/ProgramsWatch.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -54,6 +55,9 @@ Action ParseArguments(int argc, char** argv, const char** bad) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The shell's own helper: brings the Programs folder up to date and ends.
+    if (argc == 2 && std::strcmp(argv[1], "--refresh-programs") == 0)
+        return zem::RefreshInstalledPrograms();
     const char* bad = nullptr;
     const Action action = ParseArguments(argc, argv, &bad);
     switch (action) {
@@ -83,6 +87,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zembrel: Wayland session: running through XWayland; native Wayland "
                              "windows cannot be kept clear of the bar.\n");
     }
+    // The bar repaints a small part (the clock) every second. Through shared
+    // memory Qt must wait for the server before it may draw the same part
+    // again, a round trip and two more wakeups per tick; the plain request
+    // for a few kilobytes costs less. The user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
     if (qpa.isEmpty() || qpa.startsWith("xcb")) {
         QString why;

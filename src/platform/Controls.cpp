@@ -172,6 +172,9 @@ Label::Label(Form& owner, const QString& name, const QString& caption)
 }
 QString Label::Caption() const { return label_->text(); }
 void Label::SetCaption(const QString& caption) {
+    // The same text again changes nothing on the screen: no refit, no
+    // relayout, no repaint.
+    if (caption == label_->text()) return;
     label_->setText(caption);
     if (shrink_) FitFont();
     UpdateAccessibleName();
@@ -355,8 +358,12 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     box->installEventFilter(new EventRouter(box, owner, on, false));
-    activated_ = QObject::connect(box, &QComboBox::activated, box,
-                                  [this](int index) { UserChoose(index); });
+    chosen_ = QObject::connect(box, &QComboBox::activated, box,
+                               [this](int index) { UserChoose(index); });
+    // Enter in the text, or leaving it, is typing and not a choice: the box
+    // would otherwise choose the entry that matches the typed text.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::returnPressed, box, nullptr);
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // Typing makes the text the user's own: no entry is chosen any more.
     edited_ = QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] {
         listIndex_ = -1;
@@ -364,8 +371,10 @@ ComboBox::ComboBox(Form& owner, const QString& name)
     });
 }
 
+// The widget outlives this object by a moment (the base deletes it): no
+// signal it sends while it goes may reach this half-destroyed control.
 ComboBox::~ComboBox() {
-    QObject::disconnect(activated_);
+    QObject::disconnect(chosen_);
     QObject::disconnect(edited_);
 }
 

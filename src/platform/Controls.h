@@ -179,9 +179,6 @@ private:
 class ComboBox : public Control {
 public:
     ComboBox(Form& owner, const QString& name);
-    // The box outlives this object while the form's window is torn down,
-    // and can still emit (a focused box emits activated when it loses the
-    // focus): its signals are cut here.
     ~ComboBox() override;
     void Clear();
     void AddItem(const QString& text);
@@ -200,7 +197,7 @@ public:
 
 private:
     int listIndex_ = -1;
-    QMetaObject::Connection activated_, edited_;
+    QMetaObject::Connection chosen_, edited_;
 };
 
 // A timer ticking on the UI thread. Tests may call Fire() to tick at once.

@@ -46,7 +46,7 @@ int KeyAsciiOf(const QKeyEvent& event) {
 }
 
 bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget_) return false;
+    if (watched != widget_ || owner_.IsDead()) return false;
     switch (event->type()) {
     case QEvent::MouseMove: {
         if (!events_.MouseMove) return false;

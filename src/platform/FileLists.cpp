@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -58,6 +59,79 @@ FileSystem& FilesOf(const Form& form) {
     FileSystem* fs = form.Sys().files;
     if (!fs) throw Error(errDeviceUnavailable, "Device unavailable");
     return *fs;
+}
+
+// One reading of a folder serves every list that shows it until the event
+// loop turns: a load sets a folder list and a file list to one folder, the
+// file list again and then its pattern, and the folder is read once. A
+// folder whose stamp changed meanwhile, or that has none, is read again.
+class FolderReadings {
+public:
+    static FolderEntries Read(FileSystem& fs, const QString& folder) {
+        return Instance().Get(fs, folder);
+    }
+    // The folders alone, from a reading of this turn or else read without
+    // the files (a refresh of the folder list alone).
+    static QStringList Folders(FileSystem& fs, const QString& folder) {
+        if (const FolderEntries* kept = Instance().Kept(fs, folder)) return kept->folders;
+        return fs.ListFolders(folder);
+    }
+
+private:
+    static FolderReadings& Instance() {
+        static FolderReadings* readings = new FolderReadings;
+        return *readings;
+    }
+    const FolderEntries* Kept(FileSystem& fs, const QString& folder) {
+        if (readings_.empty()) return nullptr;
+        const std::optional<qint64> stamp = fs.FolderStamp(folder);
+        if (!stamp) return nullptr;
+        for (const Reading& r : readings_)
+            if (r.fs == &fs && r.stamp == *stamp && r.folder == folder) return &r.entries;
+        return nullptr;
+    }
+
+    struct Reading {
+        FileSystem* fs;
+        QString folder;
+        qint64 stamp;
+        FolderEntries entries;
+    };
+
+    FolderEntries Get(FileSystem& fs, const QString& folder) {
+        // The stamp before the reading: a change during it reads again.
+        const std::optional<qint64> stamp = fs.FolderStamp(folder);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!stamp || !app) return fs.ListEntries(folder);
+        for (const Reading& r : readings_)
+            if (r.fs == &fs && r.stamp == *stamp && r.folder == folder) return r.entries;
+        FolderEntries entries = fs.ListEntries(folder);
+        std::erase_if(readings_, [&](const Reading& r) { return r.fs == &fs && r.folder == folder; });
+        readings_.push_back({&fs, folder, *stamp, entries});
+        if (!expiryQueued_) {
+            expiryQueued_ = true;
+            QMetaObject::invokeMethod(
+                app,
+                [this] {
+                    readings_.clear();
+                    expiryQueued_ = false;
+                },
+                Qt::QueuedConnection);
+        }
+        return entries;
+    }
+
+    std::vector<Reading> readings_;
+    bool expiryQueued_ = false;
+};
+
+// The files of a listing that match a pattern, in the listing's order.
+QStringList Matching(const QStringList& files, const QString& pattern) {
+    if (pattern == QLatin1String("*.*") || pattern.trimmed().isEmpty()) return files;
+    QStringList out;
+    for (const QString& f : files)
+        if (MatchesPattern(f, pattern)) out << f;
+    return out;
 }
 
 // A folder named by a full path, or a drive's current folder by a drive text.
@@ -245,7 +319,7 @@ void DriveListBox::SetDrive(const QString& text) {
     // that follows it can open it.
     try {
         FileSystem& fs = FilesOf(Owner());
-        fs.ListFolders(fs.CurrentFolder(d));
+        FolderReadings::Read(fs, fs.CurrentFolder(d));
     } catch (const Error&) {
         ResumeNext([this] { Fill(); });  // a drive that went away leaves the list
         keep();
@@ -318,8 +392,13 @@ public:
     std::function<void(int)> open;        // the user opened a row (double click, Enter)
     std::function<void()> resync;         // show the control's own selection again
     std::function<void()> pressed;        // any press of a button
+    std::function<void()> shown;          // the list is about to be shown
 
 protected:
+    void showEvent(QShowEvent* e) override {
+        if (shown) shown();
+        QListWidget::showEvent(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (pressed) pressed();
         afterDouble_ = false;
@@ -385,13 +464,6 @@ public:
 class FileWidget : public ListBase {
 public:
     using ListBase::ListBase;
-    std::function<void()> shown;
-
-protected:
-    void showEvent(QShowEvent* e) override {
-        if (shown) shown();
-        ListBase::showEvent(e);
-    }
 };
 
 // ------------------------------------------------------------------ folder list
@@ -405,10 +477,11 @@ DirListBox::DirListBox(Form& owner, const QString& name)
     w->open = [this](int row) { UserOpen(row); };
     w->resync = [this] { ShowRow(list_, index_ + int(chain_.size())); };
     w->pressed = [this] { FocusKeeper::Take(Owner()); };
+    w->shown = [this] { Fill(); };
     ResumeNext([this] {
         FileSystem& fs = FilesOf(Owner());
         const QString folder = fs.CurrentFolder(fs.CurrentDrive());
-        subfolders_ = fs.ListFolders(folder);
+        subfolders_ = FolderReadings::Read(fs, folder).folders;
         path_ = folder;
         chain_ = PathChain(folder);
     });
@@ -423,6 +496,15 @@ QString DirListBox::List(int index) const {
 }
 
 void DirListBox::Show() {
+    // A hidden list shows its entries when it is next shown: a folder set
+    // several times while hidden (as a load does) fills the widget once.
+    stale_ = true;
+    if (list_->isVisible()) Fill();
+}
+
+void DirListBox::Fill() const {
+    if (!stale_) return;
+    stale_ = false;
     list_->setUpdatesEnabled(false);
     {
         const QSignalBlocker block(list_);
@@ -447,7 +529,7 @@ void DirListBox::SetPath(const QString& path) {
     const QString folder = ResolveFolder(fs, path);
     if (folder == path_) return;
     // Read first: a folder that cannot be read leaves the list as it was.
-    QStringList subs = fs.ListFolders(folder);
+    QStringList subs = FolderReadings::Read(fs, folder).folders;
     path_ = folder;
     chain_ = PathChain(folder);
     subfolders_ = std::move(subs);
@@ -462,7 +544,7 @@ void DirListBox::SetListIndex(int index) {
         throw Error(errInvalidValue, "Invalid property value");
     if (index == index_) return;
     index_ = index;
-    ShowRow(list_, index_ + int(chain_.size()));
+    if (!stale_) ShowRow(list_, index_ + int(chain_.size()));
     Raise(on.Click);
 }
 
@@ -470,7 +552,7 @@ void DirListBox::Refresh() {
     if (path_.isEmpty()) return;
     // A folder that can no longer be read keeps the entries it showed.
     ResumeNext([this] {
-        subfolders_ = FilesOf(Owner()).ListFolders(path_);
+        subfolders_ = FolderReadings::Folders(FilesOf(Owner()), path_);
         if (index_ >= ListCount()) index_ = -1;
         Show();
     });
@@ -478,6 +560,7 @@ void DirListBox::Refresh() {
 
 void DirListBox::UserHighlight(int row) {
     if (Owner().IsDead()) return;
+    Fill();
     index_ = row - int(chain_.size());
     ShowRow(list_, row);
     Raise(on.Click);
@@ -515,7 +598,7 @@ FileListBox::FileListBox(Form& owner, const QString& name)
 }
 
 void FileListBox::Read(const QString& folder, const QString& pattern) {
-    QStringList files = FilesOf(Owner()).ListFiles(folder, pattern);
+    QStringList files = Matching(FolderReadings::Read(FilesOf(Owner()), folder).files, pattern);
     path_ = folder;
     pattern_ = pattern;
     files_ = std::move(files);

@@ -17,7 +17,10 @@
 //
 // Assigning a value from code raises the same notification as the user's
 // action, and only when the value changes. Every entry is listed: counts are
-// plain ints, with no 16-bit limit.
+// plain ints, with no 16-bit limit. Within one turn of the event loop a
+// folder is read once for every list that shows it (a load sets it several
+// times), again when its stamp changes; a hidden list fills its widget when
+// it is shown.
 //
 // A drive or folder that cannot be read (a link to a missing mount, a folder
 // without read access, one removed while shown) fails the assignment with a
@@ -101,14 +104,22 @@ public:
     // Reads the open folder's folders from the disk again.
     void Refresh();
 
-    QListWidget* ListWidget() const { return list_; }
+    // The widget, showing the entries.
+    QListWidget* ListWidget() const {
+        Fill();
+        return list_;
+    }
 
 private:
     friend class DirWidget;
+    // Shows the entries, at once when the widget is visible.
     void Show();
+    // Puts the entries into the widget when they changed since.
+    void Fill() const;
     void UserHighlight(int row);
     void UserOpen(int row);
     QListWidget* list_;
+    mutable bool stale_ = false;
     QString path_;
     QStringList chain_;       // root .. open folder
     QStringList subfolders_;  // names

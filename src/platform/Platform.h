@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -199,6 +200,12 @@ struct DriveInfo {
     QString label;  // the volume label or the folder's name; may be empty
 };
 
+// The folders and the files of one folder, by name, each sorted as the
+// listings are.
+struct FolderEntries {
+    QStringList folders, files;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -223,6 +230,17 @@ public:
     virtual QStringList ListFiles(const QString& path, const QString& pattern) = 0;
     // Whether a file or folder of that path exists.
     virtual bool Exists(const QString& path) = 0;
+    // The folders and every file of a folder in one reading.
+    virtual FolderEntries ListEntries(const QString& path) {
+        FolderEntries out{ListFolders(path), {}};
+        out.files = ListFiles(path, QString());
+        return out;
+    }
+    // A stamp of a folder's entries that changes when one is added, removed
+    // or renamed (its modification time), for the file lists to reuse a
+    // listing within one turn of the event loop. Nothing when it is unknown
+    // or the folder cannot be read: its listings are then never reused.
+    virtual std::optional<qint64> FolderStamp(const QString&) { return std::nullopt; }
 };
 
 // ---------------------------------------------------------------- file icons

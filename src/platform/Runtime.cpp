@@ -120,6 +120,16 @@ Form::Form(FormRegistry& forms, const QString& name)
 
 Form::~Form() { delete window_; }
 
+// The controls of a form are destroyed before its window, which still sends
+// focus and close signals as it goes: none of them may reach a control or a
+// handler any more.
+void Form::Silence() {
+    dead_ = true;
+    window_->blockSignals(true);
+    const QList<QObject*> all = window_->findChildren<QObject*>();
+    for (QObject* o : all) o->blockSignals(true);
+}
+
 Platform& Form::Sys() const { return forms_.Sys(); }
 
 int Form::ToPixelsX(float twips) const {
@@ -310,6 +320,8 @@ FormRegistry::~FormRegistry() {
         QGuiApplication::restoreOverrideCursor();
     // No handler runs: forms are simply destroyed.
     auto forms = std::move(forms_);
+    for (auto& [type, form] : forms) form->Silence();
+    for (auto& form : graveyard_) form->Silence();
     forms.clear();
     graveyard_.clear();
 }
@@ -382,6 +394,7 @@ void FormRegistry::CollectGarbage() {
     if (depth_ > 0) return;  // the scope schedules another collection on exit
     auto dead = std::move(graveyard_);
     graveyard_.clear();
+    for (auto& form : dead) form->Silence();
     dead.clear();
 }
 

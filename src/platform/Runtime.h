@@ -155,6 +155,7 @@ protected:
 
 private:
     friend class FormRegistry;
+    void Silence();
     void PlaceWindow();
     void EnsureNative();
 

@@ -1,4 +1,9 @@
 // The shell's own artwork, drawn from the SVG files of resources/art.
+//
+// Pictures are drawn for the screen's device pixel ratio (QT_SCALE_FACTOR,
+// Xft.dpi): a picture of w x h logical pixels has w x h times the ratio
+// device pixels, never a 1x picture stretched. Each is drawn once per size
+// and ratio and then shared (the SVG is parsed only for the first).
 #pragma once
 
 #include <QIcon>
@@ -7,10 +12,18 @@
 
 namespace zem::Artwork {
 
-// Renders resources/art/<name>.svg at the given size in pixels.
+// The device pixel ratio pictures are drawn for: the primary screen's.
+qreal PixelRatio();
+// resources/art/<name>.svg drawn into w x h logical pixels at PixelRatio().
 QPixmap Render(const QString& name, int width, int height);
+// The same drawn into the part `art` (logical pixels) of a transparent
+// picture of w x h.
+QPixmap Render(const QString& name, int width, int height, const QRectF& art);
 QPixmap StartButton();
-// 0..5: QuickLnch1..6; 6: QuickLnchVol.
+// 0..5: QuickLnch1..6; 6: QuickLnchVol. The image controls are 32 x 32 px
+// but stand 24 px apart on a bar 23 px high: the icon is drawn into the
+// part of its control that neither the next control covers nor the bar's
+// lower edge cuts off.
 QPixmap QuickLaunchIcon(int index);
 QIcon WindowIcon();
 // The desktop window's six fixed icons, 32 x 32: 0 My Computer, 1 Recycle

@@ -89,6 +89,38 @@ TEST_F(Navigation, ATypedPatternTakesEffectAtTheNextRebuild) {
     EXPECT_EQ(Shown(), QStringList{"more.doc"});
 }
 
+// Enter in the filter box's text, or leaving the text, is typing: even a
+// text that names an entry of the list chooses nothing, so nothing is
+// rebuilt and the clipboard is left alone.
+TEST_F(Navigation, EnterOrLeavingTheTypedPatternChoosesNothing) {
+    QLineEdit* edit = static_cast<QComboBox*>(desk->cboExtension.Widget())->lineEdit();
+    const struct {
+        const char* how;
+        std::function<void()> finish;
+    } cases[] = {
+        {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"leaving the text",
+         [&] {
+             QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+             QApplication::sendEvent(edit, &out);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ChoosePattern("*.*");
+        shell.clipboard.text = "copied";
+        const int builds = Builds();
+        edit->selectAll();
+        QTest::keyClicks(edit, "*.TXT");
+        c.finish();
+        EXPECT_EQ(desk->cboExtension.Text(), "*.TXT");
+        EXPECT_EQ(desk->cboExtension.ListIndex(), -1);
+        EXPECT_EQ(Builds(), builds);
+        EXPECT_EQ(Shown(), (QStringList{"a.exe", "B.EXE", "notes.txt", "READ.TXT", "x.doc"}));
+        EXPECT_EQ(shell.clipboard.text, "copied");
+    }
+}
+
 TEST_F(Navigation, ChoosingADrive) {
     ChoosePattern("*.EXE");
     const int builds = Builds(), clips = shell.clipboard.empties;

@@ -120,6 +120,16 @@ void RemoveName(QStringList& names, const QString& name) {
                                [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; }),
                 names.end());
 }
+}  // namespace
+
+// Stamps are unique across fakes, so that a listing kept for one is never
+// taken for another's.
+qint64 FakeFileSystem::NextStamp() {
+    static qint64 last = 0;
+    return ++last;
+}
+
+namespace {
 QStringList Sorted(QStringList names) {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -166,6 +176,7 @@ void FakeFileSystem::AddFolder(const QString& path) {
     // Keep the spelling of folders that exist already.
     const QString spelled = ChildPath(up->path, LastName(n));
     if (!ContainsName(up->folders, LastName(n))) up->folders << LastName(n);
+    up->stamp = NextStamp();
     folders_[Key(n)] = Folder{spelled, {}, {}};
 }
 
@@ -176,6 +187,7 @@ void FakeFileSystem::AddFiles(const QString& folder, const QStringList& names) {
         if (!f->fileKeys.contains(n.toUpper())) {
             f->files << n;
             f->fileKeys.insert(n.toUpper());
+            f->stamp = NextStamp();
         }
 }
 
@@ -189,6 +201,7 @@ void FakeFileSystem::Remove(const QString& path) {
         RemoveName(up->folders, LastName(n));
         RemoveName(up->files, LastName(n));
         up->fileKeys.remove(LastName(n).toUpper());
+        up->stamp = NextStamp();
     }
 }
 
@@ -229,15 +242,33 @@ QString FakeFileSystem::FolderPath(const QString& path) {
 
 QStringList FakeFileSystem::ListFolders(const QString& path) {
     ++folderListings;
+    listed << path;
     return Sorted(Read(path).folders);
 }
 
 QStringList FakeFileSystem::ListFiles(const QString& path, const QString& pattern) {
     ++fileListings;
+    listed << path;
     QStringList out;
     for (const QString& f : Read(path).files)
         if (MatchesPattern(f, pattern)) out << f;
     return Sorted(out);
+}
+
+FolderEntries FakeFileSystem::ListEntries(const QString& path) {
+    ++folderListings;
+    ++fileListings;
+    listed << path;
+    const Folder& f = Read(path);
+    return {Sorted(f.folders), Sorted(f.files)};
+}
+
+std::optional<qint64> FakeFileSystem::FolderStamp(const QString& path) {
+    Folder* f = Find(path);
+    if (!f) return std::nullopt;
+    for (const QString& u : unreadable)
+        if (u.compare(f->path, Qt::CaseInsensitive) == 0) return std::nullopt;
+    return f->stamp;
 }
 
 bool FakeFileSystem::Exists(const QString& path) {

@@ -166,8 +166,10 @@ public:
     // Folders (full paths, any case) whose listing fails.
     QStringList unreadable;
     QChar currentDrive = 'C';
-    // Listings made, folders and files.
+    // Listings made, folders and files (a reading of both counts in each).
     int folderListings = 0, fileListings = 0;
+    // The folder of every listing or reading, as asked for.
+    QStringList listed;
 
     std::vector<DriveInfo> Drives() override;
     QChar CurrentDrive() override { return currentDrive; }
@@ -177,12 +179,17 @@ public:
     QStringList ListFolders(const QString& path) override;
     QStringList ListFiles(const QString& path, const QString& pattern) override;
     bool Exists(const QString& path) override;
+    FolderEntries ListEntries(const QString& path) override;
+    // Changes with every entry added or removed; nothing while unreadable.
+    std::optional<qint64> FolderStamp(const QString& path) override;
 
 private:
+    static qint64 NextStamp();
     struct Folder {
         QString path;  // as spelled
         QStringList folders, files;
         QSet<QString> fileKeys;  // upper case
+        qint64 stamp = NextStamp();
     };
     Folder* Find(const QString& path);
     Folder& Read(const QString& path);

@@ -215,6 +215,70 @@ TEST_F(FileLists, SettingTheFileListsFolderOrPatternReadsItAgain) {
     EXPECT_TRUE(f.log.isEmpty());
 }
 
+// One reading of a folder serves the lists until the event loop turns, as
+// long as the folder's stamp stays; a change, an unreadable folder or the
+// next turn reads it again.
+TEST_F(FileLists, AFolderIsReadOncePerTurnUnlessItChanges) {
+    const QString accessories = "C:\\WINDOWS\\Start Menu\\Programs\\Accessories";
+    ListsForm& f = Form();
+    shell.Settle();
+    fs().listed.clear();
+    // As a load does: the folder list (and after it the file list), the
+    // file list again, then its pattern, then a refresh of the folder list.
+    f.Dir.SetPath(accessories);
+    f.File.SetPath(accessories);
+    f.File.SetPattern("*.*");
+    f.Dir.Refresh();
+    EXPECT_EQ(fs().listed, QStringList{accessories});
+    EXPECT_EQ(f.File.ListCount(), 3);
+    EXPECT_EQ(f.log, (QStringList{"Dir.Change", "File.PathChange"}));
+    f.File.SetPattern("*.TXT");
+    EXPECT_EQ(Rows(f.File.ListWidget()), QStringList{}) << "another pattern filters the reading";
+    EXPECT_EQ(fs().listed.size(), 1);
+
+    // Changed on disk within the turn: read again and seen.
+    fs().AddFiles(accessories, {"notes.txt"});
+    f.File.SetPattern("*.TXT");
+    EXPECT_EQ(Rows(f.File.ListWidget()), QStringList{"notes.txt"});
+    EXPECT_EQ(fs().listed.size(), 2);
+
+    // Unreadable now: the reading kept is not used, the assignment fails
+    // and the list stays.
+    fs().unreadable << accessories;
+    EXPECT_THROW(f.File.SetPattern("*.*"), Error);
+    EXPECT_EQ(Rows(f.File.ListWidget()), QStringList{"notes.txt"});
+    EXPECT_EQ(f.File.Pattern(), "*.TXT");
+    fs().unreadable.clear();
+
+    // The next turn of the event loop reads it again, changed or not.
+    f.File.SetPattern("*.*");
+    const qsizetype before = fs().listed.size();
+    shell.Settle();
+    f.File.SetPath(accessories);
+    EXPECT_EQ(fs().listed.size(), before + 1);
+    f.Dir.Refresh();
+    EXPECT_EQ(fs().listed.size(), before + 1) << "the refresh in the same turn uses that reading";
+    shell.Settle();
+    f.Dir.Refresh();
+    EXPECT_EQ(fs().listed.size(), before + 2);
+}
+
+TEST_F(FileLists, AHiddenFolderListFillsItsWidgetWhenShown) {
+    ListsForm& f = Form();
+    f.Hide();
+    f.Dir.SetPath("C:\\WINDOWS");
+    f.Dir.SetListIndex(1);
+    f.Dir.SetPath("C:\\WINDOWS\\Start Menu\\Programs");
+    f.Dir.SetListIndex(0);
+    EXPECT_EQ(f.Dir.ListCount(), 2);
+    EXPECT_EQ(f.Dir.List(0), "C:\\WINDOWS\\Start Menu\\Programs\\Accessories");
+    f.Show();
+    QListWidget* dir = static_cast<QListWidget*>(f.Dir.Widget());
+    EXPECT_EQ(Rows(dir), (QStringList{"c:\\", "WINDOWS", "Start Menu", "Programs", "Accessories",
+                                      "Internet"}));
+    EXPECT_EQ(dir->currentRow(), 4) << "the selection made while hidden is shown";
+}
+
 TEST_F(FileLists, EachDriveKeepsItsOwnCurrentFolder) {
     ListsForm& f = Form();
     f.Dir.SetPath("C:\\WINDOWS\\Start Menu");

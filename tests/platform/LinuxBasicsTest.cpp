@@ -2,7 +2,10 @@
 #include "fakes/FakePlatform.h"
 #include "platform/linux/LinuxPlatform.h"
 
+#include <QDate>
 #include <QFile>
+#include <QThread>
+#include <QTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +26,23 @@ TEST(LocaleClock, TimeFormatKeepsHoursMinutesSecondsWithoutTheZone) {
         EXPECT_EQ(f, c.format) << c.locale << " gave " << f.toStdString();
         EXPECT_FALSE(f.contains('t')) << c.locale;
     }
+}
+
+TEST(LocaleClock, TextsAreTheLocalesOfNowAndFollowTheDay) {
+    LocaleClockText clock;
+    const QLocale locale = QLocale::system();
+    const QString format = LocaleClockText::TimeFormat(locale);
+    // Read twice so that a second boundary between the reads cannot fail it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString before = locale.toString(QTime::currentTime(), format);
+        const QString time = clock.TimeText();
+        const QString after = locale.toString(QTime::currentTime(), format);
+        EXPECT_TRUE(time == before || time == after) << time.toStdString();
+    }
+    EXPECT_EQ(clock.DateText(), locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    // Long after a time was read the date is read anew, and stays the same text.
+    QThread::msleep(80);
+    EXPECT_EQ(clock.DateText(), locale.toString(QDate::currentDate(), QLocale::ShortFormat));
 }
 
 QString g_marker;

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,42 @@ TEST_F(LinuxFiles, ListingsLeaveOutHiddenEntriesAndSortWithoutCase) {
     EXPECT_FALSE(Fs().Exists(acc + "\\none.desktop"));
     EXPECT_THROW(Fs().ListFolders("C:\\NOWHERE"), Error);
     EXPECT_THROW(Fs().ListFiles(acc + "\\notes.TXT", "*.*"), Error);
+}
+
+TEST_F(LinuxFiles, OneReadingGivesTheFoldersAndTheFilesOfTheListings) {
+    for (const QString& folder :
+         {QString("C:\\WINDOWS\\Start Menu\\Programs"), QString("C:\\WINDOWS\\Start Menu\\Programs\\Accessories")}) {
+        const FolderEntries e = Fs().ListEntries(folder);
+        EXPECT_EQ(e.folders, Fs().ListFolders(folder)) << folder.toStdString();
+        EXPECT_EQ(e.files, Fs().ListFiles(folder, "*.*")) << folder.toStdString();
+    }
+    EXPECT_THROW(Fs().ListEntries("C:\\NOWHERE"), Error);
+}
+
+// The stamp follows what the kernel records of a folder: its modification
+// time (set here, as adding an entry does, since two changes within one
+// clock tick share a time), and another folder put at its path.
+TEST_F(LinuxFiles, AFolderStampChangesWithTheFolder) {
+    const QString acc = "C:\\WINDOWS\\Start Menu\\Programs\\Accessories";
+    const QString native = programs + "/Accessories";
+    const std::optional<qint64> first = Fs().FolderStamp(acc);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(Fs().FolderStamp(acc), first) << "nothing changed";
+    EXPECT_EQ(Fs().FolderStamp("c:\\windows\\start menu\\programs\\accessories"), first);
+
+    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(native).constData(), times, 0), 0);
+    const std::optional<qint64> touched = Fs().FolderStamp(acc);
+    EXPECT_NE(touched, first);
+
+    // Replaced by another folder with the same modification time.
+    ASSERT_TRUE(QDir().rename(native, native + ".old"));
+    ASSERT_TRUE(QDir().mkpath(native));
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(native).constData(), times, 0), 0);
+    EXPECT_NE(Fs().FolderStamp(acc), touched);
+
+    EXPECT_EQ(Fs().FolderStamp("C:\\NOWHERE"), std::nullopt);
+    EXPECT_EQ(Fs().FolderStamp(acc + ".old\\notes.TXT"), std::nullopt) << "a file is no folder";
 }
 
 // Root reads every folder: as root the listing runs in a child process as

@@ -335,6 +335,22 @@ TEST_F(Programs, EachOpeningReadsTheFoldersAgainButNotWhileOpen) {
 
 // The submenu is not managed: a press in a list takes the keyboard focus for
 // it (for the arrow keys), and hiding it gives the focus back.
+TEST_F(Programs, TheFirstOpeningReadsTheProgramsFolderOnce) {
+    shell.files.listed.clear();
+    ShortcutMain& p = Open();
+    EXPECT_EQ(shell.files.listed.count(kPrograms), 1) << shell.files.listed.join(", ").toStdString();
+    EXPECT_EQ(Rows(p.LnkDir.ListWidget()),
+              (QStringList{"c:\\", "WINDOWS", "Start Menu", "Programs", "Accessories", "Internet"}));
+    EXPECT_EQ(Rows(p.LnkFile.ListWidget()), QStringList{"Terminal.desktop"});
+
+    // The next opening, in a later turn of the event loop, reads it again
+    // although nothing changed.
+    Hover(menu->MenuHelp);
+    shell.Settle();
+    Hover(menu->MenuProg);
+    EXPECT_EQ(shell.files.listed.count(kPrograms), 2);
+}
+
 TEST_F(Programs, APressInAListTakesTheFocusUntilTheSubmenuHides) {
     ShortcutMain& p = Open();
     QApplication::setActiveWindow(bar->Window());

@@ -56,6 +56,12 @@ protected:
         Pointer(1000, 740);
         ASSERT_TRUE(shell.Start({{"XDG_DATA_DIRS", SystemData()}}));
         pid = shell.Pid();
+        // The Programs folder is brought up to date just after the start.
+        const QString programs = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";
+        ASSERT_TRUE(WaitFor([&] {
+            return QFileInfo(programs + "/Accessories/Recorder Probe.desktop").isSymLink() &&
+                   QFileInfo(programs + "/Internet/Web Probe.desktop").isSymLink();
+        }));
     }
     QString AppLog() const { return shell.Home() + "/app.log"; }
     QString ExplorerLog() const { return shell.Home() + "/explorer.log"; }
@@ -123,6 +129,30 @@ TEST_F(ProgramsX11, ACategoryFolderThenALinkStartsItsApplicationAndClosesTheMenu
     ASSERT_FALSE(again.isNull());
     ClickAt(again.x() + 40, again.y() + RowY(Px(4080), 0));
     EXPECT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 2; }, 8000));
+}
+
+// A folder made on disk while the submenu is closed is listed at the next
+// opening, and its link works.
+TEST_F(ProgramsX11, AFolderMadeBetweenTwoOpeningsIsListedAtTheNext) {
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    Pointer(Px(20) + 24 + 80, Px(380) + Px(1200) + 20);  // Help: the submenu closes
+    ASSERT_TRUE(WaitGone("ShortcutMain"));
+    const QString folder = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs/Zz New";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(shell.DataHome() + "/applications/zem-recorder.desktop",
+                            folder + "/Probe.desktop"));
+
+    Pointer(Px(20) + 24 + 80, Px(380) + Px(3000) + 20);
+    ASSERT_TRUE(WaitMapped("ShortcutMain"));
+    QThread::msleep(150);
+    // Rows: c:\, WINDOWS, Start Menu, Programs, Accessories, Internet, Zz New.
+    ClickAt(sub.x() + 40, sub.y() + RowY(0, 6), 2);
+    QThread::msleep(300);
+    ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 0));
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
+        << "the new folder's link did not start";
+    EXPECT_EQ(ReadRecords(AppLog())[0].args, QStringList{"started"});
 }
 
 TEST_F(ProgramsX11, WithTheMiniBoxTheShellCollapsesAndStartsTheLink) {

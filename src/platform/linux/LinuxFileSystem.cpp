@@ -175,7 +175,8 @@ void LinuxFileSystem::SetCurrentFolder(const QString& path) {
     current_[folder[0]] = folder;
 }
 
-QStringList LinuxFileSystem::List(const QString& path, Kind kind, const QString& pattern) {
+void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringList* files,
+                           const QString& pattern) {
     const auto at = Locate(path);
     if (!at || !at->exists) throw Error(errPathNotFound, "Path not found");
     DIR* d = ::opendir(Native(at->native).constData());
@@ -183,7 +184,6 @@ QStringList LinuxFileSystem::List(const QString& path, Kind kind, const QString&
         if (errno == ENOENT || errno == ENOTDIR) throw Error(errPathNotFound, "Path not found");
         throw Error(errPathFileAccess, "Path/File access error");
     }
-    QStringList out;
     const int dfd = ::dirfd(d);
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;  // hidden, and . and ..
@@ -198,21 +198,48 @@ QStringList LinuxFileSystem::List(const QString& path, Kind kind, const QString&
                 file = e->d_type == DT_LNK;  // a link whose target is gone
             }
         }
-        if (kind == Kind::Folders ? !folder : !file) continue;
-        const QString name = QFile::decodeName(e->d_name);
-        if (kind == Kind::Folders || MatchesPattern(name, pattern)) out << name;
+        if (folder && folders) {
+            folders->append(QFile::decodeName(e->d_name));
+        } else if (file && files) {
+            const QString name = QFile::decodeName(e->d_name);
+            if (MatchesPattern(name, pattern)) files->append(name);
+        }
     }
     ::closedir(d);
-    SortNames(out);
-    return out;
+    if (folders) SortNames(*folders);
+    if (files) SortNames(*files);
 }
 
 QStringList LinuxFileSystem::ListFolders(const QString& path) {
-    return List(path, Kind::Folders, QString());
+    QStringList out;
+    Scan(path, &out, nullptr, QString());
+    return out;
 }
 
 QStringList LinuxFileSystem::ListFiles(const QString& path, const QString& pattern) {
-    return List(path, Kind::Files, pattern);
+    QStringList out;
+    Scan(path, nullptr, &out, pattern);
+    return out;
+}
+
+FolderEntries LinuxFileSystem::ListEntries(const QString& path) {
+    FolderEntries out;
+    Scan(path, &out.folders, &out.files, QString());
+    return out;
+}
+
+std::optional<qint64> LinuxFileSystem::FolderStamp(const QString& path) {
+    const auto at = Locate(path);
+    struct stat st;
+    if (!at || !at->exists || !StatOf(at->native, &st) || !S_ISDIR(st.st_mode)) return std::nullopt;
+    // The entries change the modification time; a change of access rights
+    // the status time; another folder at that path the inode.
+    auto ns = [](const timespec& t) { return quint64(t.tv_sec) * 1000000000u + quint64(t.tv_nsec); };
+    quint64 h = ns(st.st_mtim);
+    h = h * 0x9E3779B97F4A7C15u ^ ns(st.st_ctim);
+    h = h * 0x9E3779B97F4A7C15u ^ quint64(st.st_ino);
+    h = h * 0x9E3779B97F4A7C15u ^ quint64(st.st_dev);
+    return qint64(h);
 }
 
 bool LinuxFileSystem::Exists(const QString& path) {

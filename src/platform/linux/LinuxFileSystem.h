@@ -33,6 +33,8 @@ public:
     QStringList ListFolders(const QString& path) override;
     QStringList ListFiles(const QString& path, const QString& pattern) override;
     bool Exists(const QString& path) override;
+    FolderEntries ListEntries(const QString& path) override;
+    std::optional<qint64> FolderStamp(const QString& path) override;
 
     // The native path of a Windows path, spelled as on disk where it exists.
     struct Located {
@@ -47,8 +49,9 @@ public:
     static QString UnescapeLabel(const QString& name);
 
 private:
-    enum class Kind { Folders, Files };
-    QStringList List(const QString& path, Kind kind, const QString& pattern);
+    // One pass over a folder: its folders and the files matching the
+    // pattern into whichever of the two lists is given.
+    void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
     const DriveMap& drives_;
     QChar currentDrive_ = 'C';

@@ -34,12 +34,13 @@ public:
         std::function<void()> powerOff;
         int styleWatchMs = 8000;
         // Brings drive C's Programs folder up to date with the installed
-        // applications.
+        // applications in the constructor (GIO, in this process). The shell
+        // leaves that to a ProgramsWatch instead.
         bool refreshStartMenu = true;
     };
 
-    // Creates the drive map and drive_c skeleton when they are missing and
-    // refreshes the Programs folder.
+    // Creates the drive map and drive_c skeleton when they are missing and,
+    // with refreshStartMenu, refreshes the Programs folder.
     LinuxLauncher(Registry* registry, Options options);
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;

@@ -12,11 +12,13 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/X11Windows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,6 +31,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,13 +76,43 @@ QString LocaleClockText::TimeFormat(const QLocale& locale) {
     return f.trimmed();
 }
 
+namespace {
+qint64 MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+// The date asked for this soon after the time is that time's date.
+constexpr qint64 kSameTickMs = 50;
+}  // namespace
+
+void LocaleClockText::FollowLocale() {
+    const QLocale now = QLocale::system();
+    if (haveLocale_ && now == locale_) return;
+    locale_ = now;
+    haveLocale_ = true;
+    timeFormat_ = TimeFormat(locale_);
+    textDate_ = QDate();
+}
+
 QString LocaleClockText::TimeText() {
-    const QLocale locale = QLocale::system();
-    return locale.toString(QTime::currentTime(), TimeFormat(locale));
+    FollowLocale();
+    const QDateTime now = QDateTime::currentDateTime();
+    lastDate_ = now.date();
+    lastReadMs_ = MonotonicMs();
+    return locale_.toString(now.time(), timeFormat_);
 }
 
 QString LocaleClockText::DateText() {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    FollowLocale();
+    const QDate today = lastReadMs_ >= 0 && MonotonicMs() - lastReadMs_ <= kSameTickMs
+                            ? lastDate_
+                            : QDate::currentDate();
+    if (today != textDate_) {
+        textDate_ = today;
+        dateText_ = locale_.toString(today, QLocale::ShortFormat);
+    }
+    return dateText_;
 }
 
 // ------------------------------------------------------------------ messages
@@ -141,8 +174,14 @@ struct LinuxPlatform::Parts {
     LinuxLauncher launcher{&registry, [this] {
                                LinuxLauncher::Options o;
                                o.hivePath = registry.Path();
+                               o.refreshStartMenu = false;  // the watch below does it
                                return o;
                            }()};
+    // The Programs folder follows the installed applications, refreshed by
+    // this program run as a helper (see main.cpp).
+    ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
+                           ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
+                                                        {QStringLiteral("--refresh-programs")})};
     // The forms read the user's hive over the machine layer shipped with
     // the program.
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};

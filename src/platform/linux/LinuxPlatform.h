@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 
+#include <QDate>
 #include <QLocale>
 #include <memory>
 
@@ -30,13 +31,27 @@ public:
     double TwipsPerPixelY() override;
 };
 
-// Time and date as the user's locale writes them.
+// Time and date as the user's locale writes them. Called once a second, so
+// it does the least: the formats are worked out once per locale, the local
+// time is read once per tick (the date asked for right after the time is
+// that time's date), and the date is written out only when it changes.
 class LocaleClockText : public ClockText {
 public:
     QString TimeText() override;
     QString DateText() override;
     // The locale's long time format without its time-zone part.
     static QString TimeFormat(const QLocale& locale);
+
+private:
+    void FollowLocale();
+
+    QLocale locale_{QLocale::c()};
+    bool haveLocale_ = false;
+    QString timeFormat_;
+    QDate lastDate_;          // the date of the last time read
+    qint64 lastReadMs_ = -1;  // when it was read (monotonic clock)
+    QDate textDate_;          // the date dateText_ writes
+    QString dateText_;
 };
 
 class QtMessageBoxes : public MessageBoxes {
