@@ -128,8 +128,8 @@ Startup MeasureStartup(const QString& home, const QByteArray& hive, int runs) {
     X x;
     Startup r;
     std::vector<double> times;
-    const std::string cfg = (home + "/config").toStdString();
-    const std::string data = (home + "/data").toStdString();
+    const std::string cfg = QString(home + "/config").toStdString();
+    const std::string data = QString(home + "/data").toStdString();
     for (int i = 0; i < runs; ++i) {
         QDir().mkpath(home + "/config/zembrel");
         QFile f(home + "/config/zembrel/registry.reg");

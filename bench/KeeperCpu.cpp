@@ -77,7 +77,7 @@ SwitchCount CountSwitches(pid_t pid) {
     SwitchCount out;
     const QString tasks = "/proc/" + QString::number(pid) + "/task";
     for (const QString& t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        out.all += Switches((tasks + "/" + t + "/status").toStdString());
+        out.all += Switches(QString(tasks + "/" + t + "/status").toStdString());
     out.main = Switches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
     return out;
 }

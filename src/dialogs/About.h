@@ -4,6 +4,7 @@
 // names. GetKeyValue reads one registry value as text.
 #pragma once
 
+#include "platform/CommonControls.h"
 #include "platform/Controls.h"
 
 namespace zem {
@@ -13,7 +14,7 @@ public:
     explicit About(FormRegistry& forms);
 
     Timer AboutTimer{*this, "AboutTimer", 30000, false};
-    Image picIcon{*this, "picIcon"};
+    PictureBox picIcon{*this, "picIcon"};  // sized to its picture
     Label lblTitle{*this, "lblTitle", "Zembrel v0.11b BETA"};
     Label MakerNameText{*this, "MakerNameText"};  // the author credit
     Label lblDescription{*this, "lblDescription", "A shell replacement for Windows 95/98/ME."};

@@ -215,7 +215,8 @@ std::optional<QChar> DriveOfDriveText(const QString& text) {
 }
 
 QString ChildPath(const QString& folder, const QString& name) {
-    return folder.endsWith('\\') ? folder + name : folder + '\\' + name;
+    if (folder.endsWith('\\')) return folder + name;
+    return folder + '\\' + name;
 }
 
 QStringList PathChain(const QString& path) {

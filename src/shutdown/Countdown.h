@@ -10,6 +10,10 @@ namespace zem {
 // (minimised, activated).
 inline const QString kShutdownCommand = QStringLiteral("RUNDLL32.EXE USER.EXE,exitwindows");
 constexpr int kShutdownStyle = 2;
+// What both forms say when the shutdown cannot be carried out.
+inline const QString kTurnOffMessage = QStringLiteral(
+    "Shut down all programs and turn off computer. Windows cannot shutdown the computer, because "
+    "it doesn't have enough available memory.");
 
 struct CountdownStep {
     QString caption;  // the new caption: the old one as a number, less 1

@@ -94,19 +94,19 @@ void Shutdown::ShutDownNow() {
 // free what memory can be freed, try once more, then ask the user to turn
 // the computer off and end.
 void Shutdown::RecoverFromFailedShutdown() {
+    // The squeeze's last text stays held, as a local of the handler does,
+    // through the second try and the message.
+    std::unique_ptr<MemoryBlock> squeezed;
     OnErrorGoTo(
         [&] {
             Forms().Get<Shutting>().ShutText.SetCaption(
                 "Not enough memory, trying to free up memory...");
-            SqueezeMemory(*Sys().memory);
+            squeezed = SqueezeMemory(*Sys().memory);
             Sys().launcher->RunCommandLine(kShutdownCommand, kShutdownStyle);
         },
         [](const Error&) {});
     Forms().Unload<Shutting>();
-    Sys().messages->Show(
-        "Shut down all programs and turn off computer. Windows cannot shutdown the computer, "
-        "because it doesn't have enough available memory.",
-        vbCritical);
+    Sys().messages->Show(kTurnOffMessage, vbCritical);
     Sys().processEnd->EndNow();
 }
 

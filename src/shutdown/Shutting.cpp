@@ -9,12 +9,6 @@
 
 namespace zem {
 
-namespace {
-const QString kTurnOffMessage = QStringLiteral(
-    "Shut down all programs and turn off computer. Windows cannot shutdown the computer, because "
-    "it doesn't have enough available memory.");
-}  // namespace
-
 Shutting::Shutting(FormRegistry& forms) : Form(forms, "Shutting") {
     SetBorderStyle(BorderStyle::None);
     SetRole(WindowRole::Borderless);
@@ -95,8 +89,11 @@ void Shutting::ShutTimer_Timer() {
 // would only stack further messages.
 void Shutting::CountdownFailed() {
     ShutTimer.SetEnabled(false);
-    // A squeeze the system refuses has released what it took; the path goes on.
-    ResumeNext([&] { SqueezeMemory(*Sys().memory); });
+    // The squeeze's last text stays held until the handler ends, through the
+    // message. A squeeze the system refuses has released what it took; the
+    // path goes on.
+    std::unique_ptr<MemoryBlock> squeezed;
+    ResumeNext([&] { squeezed = SqueezeMemory(*Sys().memory); });
     Sys().messages->Show(kTurnOffMessage, vbCritical);
     Forms().Unload<Shutting>();
 }

@@ -97,7 +97,9 @@ TEST(Startup, StoredHoverSwitch) {
         EXPECT_EQ(shell.forms.IsLoaded<MainMenu>(), c.menusMade) << c.what;
         EXPECT_EQ(shell.forms.IsLoaded<ShortcutMain>(), c.menusMade) << c.what;
         EXPECT_EQ(shell.forms.IsLoaded<SettingMain>(), c.menusMade) << c.what;
-        if (c.menusMade) EXPECT_FALSE(shell.forms.Get<MainMenu>().Visible()) << c.what;
+        if (c.menusMade) {
+            EXPECT_FALSE(shell.forms.Get<MainMenu>().Visible()) << c.what;
+        }
         shell.Settle();
     }
 }

@@ -145,7 +145,7 @@ void FakeFileSystem::AddDrive(QChar letter, const QString& label) {
     letter = letter.toUpper();
     labels_[letter] = label;
     const QString root = QString(letter) + ":\\";
-    if (!Find(root)) folders_[Key(root)] = Folder{root, {}, {}};
+    if (!Find(root)) folders_[Key(root)] = Folder{root, {}, {}, {}};
 }
 
 void FakeFileSystem::RemoveDrive(QChar letter) {
@@ -177,7 +177,7 @@ void FakeFileSystem::AddFolder(const QString& path) {
     const QString spelled = ChildPath(up->path, LastName(n));
     if (!ContainsName(up->folders, LastName(n))) up->folders << LastName(n);
     up->stamp = NextStamp();
-    folders_[Key(n)] = Folder{spelled, {}, {}};
+    folders_[Key(n)] = Folder{spelled, {}, {}, {}};
 }
 
 void FakeFileSystem::AddFiles(const QString& folder, const QStringList& names) {

@@ -103,7 +103,9 @@ TEST_F(LinuxIconsTest, ManyFilesOfFewTypesAskTheThemeAFewTimesAndShareTheirPictu
         const QPixmap pm = icons.AssociatedIcon(d + QString("/many/f%1.%2").arg(i).arg(exts[i % 10]));
         ASSERT_FALSE(pm.isNull());
         auto [it, fresh] = keyByExt.emplace(ext, pm.cacheKey());
-        if (!fresh) EXPECT_EQ(it->second, pm.cacheKey()) << "one shared picture per type";
+        if (!fresh) {
+            EXPECT_EQ(it->second, pm.cacheKey()) << "one shared picture per type";
+        }
     }
     // At most a handful of names tried per type, never per file.
     EXPECT_LE(icons.ThemeLookups() - before, 9 * 6);

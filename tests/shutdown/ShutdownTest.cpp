@@ -335,6 +335,26 @@ TEST_F(ShutdownDialog, TheRecoveryPathSaysSoInTheStripAndGoesOnWhenTheSqueezeIsR
     }
 }
 
+// The squeeze stores its texts in one variable of the handler: the last one
+// is still held while the command is tried again and while the message is
+// open, and goes only when the handler ends.
+TEST_F(ShutdownDialog, TheSqueezesLastTextIsHeldThroughTheSecondTryAndTheMessage) {
+    shell.launcher.failAll = true;
+    std::vector<int> heldAtMessage;
+    shell.messages.whileOpen = [&](const MessageCall&) { heldAtMessage.push_back(shell.memory.held); };
+    Shutdown& d = Open();
+    bool ended = false;
+    try {
+        d.ShutPic.Raise(d.ShutPic.on.Click);
+    } catch (const ProgramEnded&) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(shell.launcher.attempts.size(), 2u);
+    EXPECT_EQ(heldAtMessage, std::vector<int>{1});
+    EXPECT_EQ(shell.memory.taken, 3);
+}
+
 // ------------------------------------------------------------------ the strip
 
 class CountdownStrip : public ::testing::Test {
@@ -459,8 +479,10 @@ TEST_F(CountdownStrip, AFailingTickShowsTheMessageAndLeavesNoWindow) {
         Shutting& strip = s.forms.Get<Shutting>();
         strip.Shutnumber.SetCaption(c.caption);
         bool tickedDuringMessage = false;
+        int heldAtMessage = -1;
         s.messages.whileOpen = [&](const MessageCall&) {
             tickedDuringMessage = strip.ShutTimer.Enabled();
+            heldAtMessage = s.memory.held;
         };
         bool ended = false;
         try {
@@ -473,6 +495,7 @@ TEST_F(CountdownStrip, AFailingTickShowsTheMessageAndLeavesNoWindow) {
         EXPECT_EQ(s.messages.shown[0].icon, vbCritical);
         EXPECT_FALSE(tickedDuringMessage) << "the timer stops while the message is open";
         EXPECT_EQ(s.memory.sizes.size(), c.refuseAt ? std::size_t(c.refuseAt) : 3u);
+        EXPECT_EQ(heldAtMessage, c.refuseAt ? 0 : 1) << "the last text is held while the message is open";
         EXPECT_EQ(s.memory.held, 0);
         EXPECT_FALSE(s.forms.IsLoaded<Shutting>());
         EXPECT_FALSE(b.Visible());

@@ -158,8 +158,9 @@ TEST_F(Clock, ATextTooWideForItsLabelIsDrawnSmallerButWhole) {
         // Just small enough: a quarter point more would not fit (or it is 12).
         QFont larger = w->font();
         larger.setPointSizeF(larger.pointSizeF() + 0.25);
-        if (w->font().pointSizeF() < 12)
+        if (w->font().pointSizeF() < 12) {
             EXPECT_GT(QFontMetrics(larger).horizontalAdvance(c.text), w->width() - 1) << c.text;
+        }
     }
     EXPECT_EQ(bar->Clock.Widget()->size(), clockSize);
     EXPECT_EQ(bar->Dater.Widget()->size(), dateSize);

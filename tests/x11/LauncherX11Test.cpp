@@ -246,7 +246,8 @@ TEST(LauncherX11, AnEntrysPathIsItsFolderAndRelativePathEntriesAreNeverSearched)
     WriteText(entry, "[Desktop Entry]\nType=Application\nName=Rel\nExec=zem-rel " +
                          home.Log().toUtf8() + " rel\n");
     const QString system = QString::fromLocal8Bit(qgetenv("PATH"));
-    for (const QString& path : {"bin:" + system, ".:" + system, "::" + system, QString("bin:.:")}) {
+    const QString paths[] = {"bin:" + system, ".:" + system, "::" + system, "bin:.:"};
+    for (const QString& path : paths) {
         const QString out = home.Probe({"open", entry}, {{"PATH", path}}, work);
         EXPECT_LE(out.mid(7).toInt(), 32) << out.toStdString() << " PATH=" << path.toStdString();
         EXPECT_TRUE(home.Probe({"run", "1", "zem-rel " + home.Log()}, {{"PATH", path}}, work)

@@ -4,6 +4,7 @@
 #include "x11/X11Harness.h"
 #include "helpers/RecordLog.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -199,11 +200,22 @@ TEST_F(ShutdownX11, AnExitCommandThatCannotStartEndsInTheTurnOffMessage) {
 
 // The settings dialog from the settings submenu: a path typed with real
 // keys (Tab from the save button, which has the focus, into the Start Menu
-// path) and saved with a click.
+// path) and saved with a click. The path is a real folder holding a desktop
+// entry of a recorder; after a restart on the same hive the programs
+// submenu browses it: a click on its first file starts the recorder.
 TEST_F(ShutdownX11, TheSettingsDialogSavesATypedPath) {
 #if !__has_include("../../resources/art/settings_zembrel.svg")
     GTEST_SKIP() << "the settings submenu (its Zembrel settings item) is not in this tree yet";
 #endif
+    const QString menuDir = shell.Home() + "/saved menu";
+    const QString appLog = shell.Home() + "/saved.log";
+    ASSERT_TRUE(QDir().mkpath(menuDir));
+    {
+        QFile entry(menuDir + "/Saved Probe.desktop");
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Saved Probe\nExec=" ZEMBREL_RECORDER " " +
+                    QFile::encodeName(appLog) + " saved\n");
+    }
     Start();
     ClickAt(55, 12);
     ASSERT_TRUE(WaitFor([&] { return x.MappedForm(pid, "MainMenu") != 0; }));
@@ -219,12 +231,33 @@ TEST_F(ShutdownX11, TheSettingsDialogSavesATypedPath) {
     EXPECT_EQ(client.size(), QSize(265, 227));
     QThread::msleep(300);
     Xdo({"key", "Tab"});
-    Xdo({"type", "--delay", "20", "  /tmp/zembrel typed path  "});
+    Xdo({"type", "--delay", "20", "  " + menuDir + "  "});
     ClickAt(client.x() + 8 + 124, client.y() + 168 + 16);  // Save settings
     EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "ZemSettings"); })) << "closed after the save";
-    EXPECT_TRUE(WaitFor([&] {
-        return Hive(shell).contains("\"StartMenuPath\"=\"/tmp/zembrel typed path\"");
-    })) << Hive(shell).constData();
+    const QByteArray stored = "\"StartMenuPath\"=\"" + QFile::encodeName(menuDir) + "\"";
+    ASSERT_TRUE(WaitFor([&] { return Hive(shell).contains(stored); })) << Hive(shell).constData();
+    EXPECT_TRUE(shell.Running());
+
+    // The programs submenu reads the setting when it is created: a new
+    // start on the same hive, the start menu, the mouse resting on Programs.
+    shell.Stop();
+    ASSERT_TRUE(shell.Start());
+    pid = shell.Pid();
+    Pointer(1000, 740);
+    ClickAt(55, 12);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedForm(pid, "MainMenu") != 0; }));
+    Pointer(105, 245);  // rest on Programs
+    xcb_window_t programs = 0;
+    ASSERT_TRUE(WaitFor([&] { return (programs = x.MappedForm(pid, "ShortcutMain")) != 0; }));
+    QThread::msleep(150);  // painted
+    const QRect p = x.RootGeometry(programs);
+    // The first row of the file list (4080 twips down, rows of 16 pixels in
+    // a one-pixel frame).
+    ClickAt(p.x() + 40, p.y() + 272 + 1 + 8);
+    ASSERT_TRUE(WaitFor([&] { return test::ReadRecords(appLog).size() == 1; }, 8000))
+        << "the saved folder's entry did not start";
+    EXPECT_EQ(test::ReadRecords(appLog)[0].args, QStringList{"saved"});
+    EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "ShortcutMain"); })) << "the menus close";
     EXPECT_TRUE(shell.Running());
 }
 

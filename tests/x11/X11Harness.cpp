@@ -72,7 +72,7 @@ xcb_atom_t Xcb::Atom(const char* name) {
     if (it != atoms_.end()) return it->second;
     auto* r = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, uint16_t(strlen(name)), name),
                                     nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(r);
     atoms_[name] = a;
     return a;

@@ -193,7 +193,9 @@ static QString ToolMissing(int tool) {
     case Terminal: return QStringLiteral("no terminal emulator installed");
     case Mixer: return QStringLiteral("no volume mixer installed");
     case DateTime: return QStringLiteral("no date and time settings program installed");
-    case PowerOff: break;
+    case PowerOff:
+    case DiskCheck:
+    case SystemInfo: break;
     }
     return QStringLiteral("not available");
 }
