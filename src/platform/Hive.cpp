@@ -945,16 +945,9 @@ long MemoryRegistry::CreateKey(HKEY root, const QString& subkey, HKEY* result) {
     return ERROR_SUCCESS;
 }
 
-long MemoryRegistry::QueryValue(HKEY key, const QString& name, std::uint32_t* type, char* data,
-                                std::uint32_t* size) {
-    if (type) *type = REG_NONE;
-    auto h = handles_.find(key);
-    if (h == handles_.end()) return ERROR_INVALID_HANDLE;
-    Refresh();
-    const HiveValue* v = hive_.Value(h->second, name);
-    if (!v) return ERROR_FILE_NOT_FOUND;
-    if (type) *type = v->type;
-    const auto needed = static_cast<std::uint32_t>(v->data.size());
+long CopyValueOut(const HiveValue& value, std::uint32_t* type, char* data, std::uint32_t* size) {
+    if (type) *type = value.type;
+    const auto needed = static_cast<std::uint32_t>(value.data.size());
     if (!data) {
         if (size) *size = needed;
         return ERROR_SUCCESS;
@@ -964,9 +957,20 @@ long MemoryRegistry::QueryValue(HKEY key, const QString& name, std::uint32_t* ty
         *size = needed;
         return ERROR_MORE_DATA;
     }
-    std::memcpy(data, v->data.constData(), needed);
+    std::memcpy(data, value.data.constData(), needed);
     *size = needed;
     return ERROR_SUCCESS;
+}
+
+long MemoryRegistry::QueryValue(HKEY key, const QString& name, std::uint32_t* type, char* data,
+                                std::uint32_t* size) {
+    if (type) *type = REG_NONE;
+    auto h = handles_.find(key);
+    if (h == handles_.end()) return ERROR_INVALID_HANDLE;
+    Refresh();
+    const HiveValue* v = hive_.Value(h->second, name);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    return CopyValueOut(*v, type, data, size);
 }
 
 long MemoryRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,

@@ -23,6 +23,11 @@ struct HiveValue {
     }
 };
 
+// RegQueryValueEx's copy of a found value: with data == nullptr only its
+// type and size; otherwise the bytes into a buffer of *size bytes, or
+// ERROR_MORE_DATA (and the size needed) when the buffer is short.
+long CopyValueOut(const HiveValue& value, std::uint32_t* type, char* data, std::uint32_t* size);
+
 struct HiveKey {
     QString path;  // full path with the root name, e.g. HKEY_LOCAL_MACHINE\Software\Zembrel
     std::map<QString, HiveValue> values;  // by lower-case name

@@ -336,20 +336,7 @@ long FileRegistry::QueryValue(HKEY key, const QString& name, std::uint32_t* type
     Refresh();
     const HiveValue* v = doc_.Value(h->second, name);
     if (!v) return ERROR_FILE_NOT_FOUND;
-    if (type) *type = v->type;
-    const auto needed = static_cast<std::uint32_t>(v->data.size());
-    if (!data) {
-        if (size) *size = needed;
-        return ERROR_SUCCESS;
-    }
-    if (!size) return ERROR_INVALID_HANDLE;
-    if (*size < needed) {
-        *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, v->data.constData(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+    return CopyValueOut(*v, type, data, size);
 }
 
 long FileRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
