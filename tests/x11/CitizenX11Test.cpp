@@ -2,6 +2,7 @@
 // the bar's strut and the work area, the run dialog's focus and decorations,
 // closing the menus by Escape and by a click into another program, the start
 // menu keys, one shell per display and `zembrel --menu`, the clock's text.
+#include "x11/TestClientWindow.h"
 #include "x11/X11Harness.h"
 
 #include <QProcess>
@@ -15,27 +16,7 @@ namespace {
 
 const char* const kHiveHead = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n";
 
-// A plain client window (it takes the focus when it maps).
-class Window {
-public:
-    Window(int x, int y, int w, int h, bool maximized = false) {
-        QStringList args{QString::number(x), QString::number(y), QString::number(w),
-                         QString::number(h)};
-        if (maximized) args << "--maximized";
-        proc_.start(ZEMBREL_TEST_CLIENT, args);
-        if (proc_.waitForStarted(5000) && proc_.waitForReadyRead(5000))
-            id_ = xcb_window_t(proc_.readLine().trimmed().toUInt(nullptr, 16));
-    }
-    ~Window() {
-        proc_.kill();
-        proc_.waitForFinished(3000);
-    }
-    xcb_window_t Id() const { return id_; }
-
-private:
-    QProcess proc_;
-    xcb_window_t id_ = 0;
-};
+using Window = TestClientWindow;
 
 bool Has(const std::vector<QString>& list, const char* item) {
     return std::find(list.begin(), list.end(), QString(item)) != list.end();

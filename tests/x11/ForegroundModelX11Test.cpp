@@ -1,6 +1,7 @@
 // The foreground window model in this process, on a connection of its own to
 // the suite's X server and window manager: it follows a real client window
 // from X events, and a query while nothing changed sends no request at all.
+#include "x11/TestClientWindow.h"
 #include "platform/linux/ForegroundWindowModel.h"
 #include "x11/X11Harness.h"
 
@@ -13,25 +14,7 @@ namespace {
 
 using xcbutil::MakeReply;
 
-// A plain client window from the suite's test client.
-class TestWindow {
-public:
-    TestWindow(int x, int y, int w, int h) {
-        proc_.start(ZEMBREL_TEST_CLIENT,
-                    {QString::number(x), QString::number(y), QString::number(w), QString::number(h)});
-        if (proc_.waitForStarted(5000) && proc_.waitForReadyRead(5000))
-            id_ = xcb_window_t(proc_.readLine().trimmed().toUInt(nullptr, 16));
-    }
-    ~TestWindow() {
-        proc_.kill();
-        proc_.waitForFinished(3000);
-    }
-    xcb_window_t Id() const { return id_; }
-
-private:
-    QProcess proc_;
-    xcb_window_t id_ = 0;
-};
+using TestWindow = TestClientWindow;
 
 class ForegroundModelX11 : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The window keeper on a real X server with openbox: real client windows in
 // the foreground, the switch clicked on the bar with xdotool.
+#include "x11/TestClientWindow.h"
 #include "x11/X11Harness.h"
 
 #include <QProcess>
@@ -17,27 +18,7 @@ namespace {
 
 const char* const kHiveHead = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n";
 
-// A plain client window whose outer rectangle starts as asked.
-class Client {
-public:
-    Client(int x, int y, int w, int h, bool maximized = false) {
-        QStringList args{QString::number(x), QString::number(y), QString::number(w),
-                         QString::number(h)};
-        if (maximized) args << "--maximized";
-        proc_.start(ZEMBREL_TEST_CLIENT, args);
-        if (proc_.waitForStarted(5000) && proc_.waitForReadyRead(5000))
-            id_ = xcb_window_t(proc_.readLine().trimmed().toUInt(nullptr, 16));
-    }
-    ~Client() {
-        proc_.kill();
-        proc_.waitForFinished(3000);
-    }
-    xcb_window_t Id() const { return id_; }
-
-private:
-    QProcess proc_;
-    xcb_window_t id_ = 0;
-};
+using Client = TestClientWindow;
 
 bool HasState(Xcb& x, xcb_window_t w, const char* state) {
     const auto s = x.AtomNames(w, "_NET_WM_STATE");
