@@ -40,11 +40,18 @@ build() {
 # Starts Xvfb (1024x768x24) and openbox on a free display; sets DISPLAY,
 # XVFB_PID and WM_PID. stop_display ends both by PID.
 start_display() {
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it listens,
+  # so two suites started at the same moment never share a display.
+  local numfile
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -dpi 96 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":$n"
+  for _ in $(seq 1 200); do
+    [ -s "$numfile" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(tr -d '[:space:]' <"$numfile")"
+  rm -f "$numfile"
   for _ in $(seq 1 100); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.05
