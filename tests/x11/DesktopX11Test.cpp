@@ -26,19 +26,6 @@ void WriteText(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
-QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
-    auto* reply = xcb_get_image_reply(
-        x.Conn(),
-        xcb_get_image(x.Conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(r.x()), int16_t(r.y()),
-                      uint16_t(r.width()), uint16_t(r.height()), ~0u),
-        nullptr);
-    if (!reply) return QImage();
-    const QImage img(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
-    QImage copy = img.copy();
-    free(reply);
-    return copy;
-}
-
 // Pixels of an image that are not the list view's white background.
 int Drawn(const QImage& img) {
     int n = 0;
@@ -53,7 +40,6 @@ constexpr int kViewLeft = 88, kCellW = 80, kColumns = 6;
 QRect PictureOf(int i) {
     return QRect(kViewLeft + (i % kColumns) * kCellW + 22, (i / kColumns) * 78 + 4, 36, 36);
 }
-
 
 class DesktopX11 : public ::testing::Test {
 protected:

@@ -12,20 +12,6 @@
 namespace zem::x11 {
 namespace {
 
-// A part of a window as the screen shows it.
-QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
-    auto* reply = xcb_get_image_reply(
-        x.Conn(),
-        xcb_get_image(x.Conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(r.x()), int16_t(r.y()),
-                      uint16_t(r.width()), uint16_t(r.height()), ~0u),
-        nullptr);
-    if (!reply) return QImage();
-    const QImage img(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
-    QImage copy = img.copy();
-    free(reply);
-    return copy;
-}
-
 // Presses on the title bar, drags in steps and lets go: the frame's top
 // ends at topPx.
 void DragFrameTo(Xcb& x, xcb_window_t w, int topPx) {

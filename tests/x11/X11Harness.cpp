@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <pwd.h>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,19 @@ void Shell::Stop() {
         waitpid(pid_, &status, 0);
     }
     pid_ = -1;
+}
+
+QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(x.Conn(),
+                            xcb_get_image(x.Conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(r.x()),
+                                          int16_t(r.y()), uint16_t(r.width()),
+                                          uint16_t(r.height()), ~0u),
+                            nullptr),
+        &std::free);
+    if (!reply) return QImage();
+    const QImage img(xcb_get_image_data(reply.get()), r.width(), r.height(), QImage::Format_RGB32);
+    return img.copy();
 }
 
 }  // namespace zem::x11

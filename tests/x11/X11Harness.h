@@ -2,6 +2,7 @@
 // XDG folders, and a look at the X server through xcb.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -93,5 +94,9 @@ private:
     QTemporaryDir home_;
     pid_t pid_ = -1;
 };
+
+// A part of a window (window coordinates) as the screen shows it; a null
+// image when it cannot be read.
+QImage Grab(Xcb& x, xcb_window_t w, const QRect& r);
 
 }  // namespace zem::x11
