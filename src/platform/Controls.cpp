@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace zem {
 
@@ -105,6 +107,19 @@ public:
 protected:
     // A click goes through the control's value so that Click is raised once.
     void nextCheckState() override { owner_.UserClick(); }
+    // A caption that starts beyond the box's right edge cannot show: the box
+    // is drawn bare, so its font is neither loaded nor laid out for nothing.
+    // With the focus the caption stays, as the focus frame is fitted to it.
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        if (!opt.text.isEmpty() && opt.direction == Qt::LeftToRight &&
+            !(opt.state & QStyle::State_HasFocus) &&
+            style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this).left() >= width())
+            opt.text.clear();
+        QStylePainter p(this);
+        p.drawControl(QStyle::CE_CheckBox, opt);
+    }
 
 private:
     CheckBox& owner_;
@@ -145,16 +160,56 @@ QString CheckBox::Caption() const { return box_->text(); }
 
 // ------------------------------------------------------------------ text box
 
+class EditWidget : public QLineEdit {
+public:
+    EditWidget(QWidget* parent, TextBox& owner) : QLineEdit(parent), owner_(owner) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        owner_.HandOver();
+        QLineEdit::showEvent(e);
+    }
+
+private:
+    TextBox& owner_;
+};
+
 TextBox::TextBox(Form& owner, const QString& name)
-    : Control(owner, new QLineEdit(owner.Client()), name),
+    : Control(owner, new EditWidget(owner.Client(), *this), name),
       edit_(static_cast<QLineEdit*>(Widget())) {
     edit_->installEventFilter(new EventRouter(edit_, owner, on, true));
-    QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] { Raise(on.Change); });
+    QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] {
+        if (!handingOver_) Raise(on.Change);
+    });
 }
 
-QString TextBox::Text() const { return edit_->text(); }
+QString TextBox::Text() const { return held_ ? *held_ : edit_->text(); }
 void TextBox::SetText(const QString& text) {
+    if (!edit_->isVisible()) {
+        // What the line edit would keep of it.
+        const QString kept = text.left(edit_->maxLength());
+        if (kept == Text()) return;
+        held_ = kept;
+        Raise(on.Change);
+        return;
+    }
+    HandOver();
     if (text != edit_->text()) edit_->setText(text);
+}
+
+QLineEdit* TextBox::Edit() const {
+    HandOver();
+    return edit_;
+}
+
+// Change was raised when the text was held.
+void TextBox::HandOver() const {
+    if (!held_) return;
+    const QString text = std::move(*held_);
+    held_.reset();
+    handingOver_ = true;
+    edit_->setText(text);
+    handingOver_ = false;
 }
 
 // ------------------------------------------------------------------ label

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -101,10 +103,19 @@ public:
     QString Text() const;
     // Raises Change when the text changes.
     void SetText(const QString& text);
-    QLineEdit* Edit() const { return edit_; }
+    // The line edit, holding the box's text.
+    QLineEdit* Edit() const;
 
 private:
+    friend class EditWidget;
+    void HandOver() const;
+
     QLineEdit* edit_;
+    // A line edit lays out each text it is given, which loads and shapes its
+    // font; a box that is not on screen (a hidden form's store of a value)
+    // keeps its text here and hands it over when it is shown.
+    mutable std::optional<QString> held_;
+    mutable bool handingOver_ = false;
 };
 
 class Label : public Control {

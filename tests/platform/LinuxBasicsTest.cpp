@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTime>
 #include <QTemporaryDir>
@@ -25,6 +26,34 @@ TEST(LocaleClock, TimeFormatKeepsHoursMinutesSecondsWithoutTheZone) {
         const QString f = LocaleClockText::TimeFormat(QLocale(c.locale));
         EXPECT_EQ(f, c.format) << c.locale << " gave " << f.toStdString();
         EXPECT_FALSE(f.contains('t')) << c.locale;
+    }
+}
+
+TEST(LocaleClock, WithoutZoneDropsTheZoneItsBracketsAndBlanks) {
+    struct Case {
+        const char* format;
+        const char* want;
+    } cases[] = {{"HH:mm:ss t", "HH:mm:ss"},
+                 {"t HH:mm:ss", "HH:mm:ss"},
+                 {"HH:mm:ss (tttt)", "HH:mm:ss"},
+                 {"h:mm:ss AP  t  x", "h:mm:ss AP x"},
+                 {"HH:mm:ss(t)", "HH:mm:ss"},
+                 {"HH( mm", "HH( mm"},  // a bracket with no zone stays
+                 {"HH:mm:ss\u202ft", "HH:mm:ss"},  // a narrow no-break space
+                 {"", ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocaleClockText::WithoutZone(QString::fromUtf8(c.format)), QString::fromUtf8(c.want))
+            << c.format;
+    }
+    // The same result as the pattern it replaces, for every locale's long format.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
+    const QList<QLocale> all =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(all.size(), 100);
+    for (const QLocale& locale : all) {
+        const QString format = locale.timeFormat(QLocale::LongFormat);
+        EXPECT_EQ(LocaleClockText::WithoutZone(format), QString(format).replace(zone, " ").trimmed())
+            << locale.name().toStdString() << ": " << format.toStdString();
     }
 }
 

@@ -197,6 +197,68 @@ TEST_F(Runtime, TextNotifiesOnlyOnChange) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(Runtime, ATextBoxOffScreenKeepsItsTextUntilShown) {
+    Probe& p = shell.forms.Get<Probe>();  // loaded, not shown
+    int changes = 0;
+    p.Text.on.Change = [&] { ++changes; };
+    p.Text.SetText("Position");
+    p.Text.SetText("Position");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(p.Text.Text(), "Position");
+    p.Text.SetText(QString());
+    p.Text.SetText("abc");
+    EXPECT_EQ(changes, 3);
+    p.Text.SetText(QString(40000, u'x'));  // what the line edit keeps of it
+    EXPECT_EQ(p.Text.Text().size(), 32767);
+    p.Text.SetText("abc");
+    EXPECT_EQ(changes, 5);
+    // Shown, the line edit has it, with no further Change, and typing goes on from it.
+    p.Show();
+    auto* edit = static_cast<QLineEdit*>(p.Text.Widget());
+    EXPECT_EQ(edit->text(), "abc");
+    EXPECT_EQ(changes, 5);
+    edit->setFocus();
+    QTest::keyClicks(edit, "d");
+    EXPECT_EQ(p.Text.Text(), "abcd");
+    EXPECT_EQ(changes, 6);
+    // Hidden again, and shown again.
+    p.Text.SetVisible(false);
+    p.Text.SetText("e");
+    EXPECT_EQ(p.Text.Text(), "e");
+    EXPECT_EQ(changes, 7);
+    p.Text.SetVisible(true);
+    EXPECT_EQ(edit->text(), "e");
+    EXPECT_EQ(changes, 7);
+    // Code that reaches the line edit of a hidden box finds the text in it.
+    p.Text.SetVisible(false);
+    p.Text.SetText("f");
+    EXPECT_EQ(p.Text.Edit()->text(), "f");
+    EXPECT_EQ(changes, 8);
+}
+
+TEST_F(Runtime, ACheckBoxCaptionBeyondItsRightEdgeLeavesTheBareBox) {
+    Probe& p = shell.forms.Get<Probe>();
+    p.Show();
+    // 255 twips (17 px): the caption would start past the edge; 1800 twips:
+    // it shows.
+    struct Case {
+        float width;
+        bool captionShows;
+    } cases[] = {{255, false}, {1800, true}};
+    for (const Case& c : cases) {
+        for (int value : {0, 1}) {
+            p.Box.Move(0, 0, c.width, 375);
+            p.Box.SetValue(value);
+            p.Box.SetCaption(QString());
+            const QImage bare = p.Box.Widget()->grab().toImage();
+            p.Box.SetCaption("Check1");
+            const QImage captioned = p.Box.Widget()->grab().toImage();
+            EXPECT_EQ(captioned != bare, c.captionShows) << c.width << " twips, value " << value;
+            EXPECT_EQ(p.Box.Caption(), "Check1");
+        }
+    }
+}
+
 TEST_F(Runtime, MouseEventsComeInTheClassicOrderOnEveryKindOfControl) {
     Probe& p = shell.forms.Get<Probe>();
     p.Show();

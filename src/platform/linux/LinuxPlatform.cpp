@@ -26,7 +26,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTime>
 #include <QTimer>
@@ -70,11 +69,32 @@ double QtScreen::TwipsPerPixelY() {
 // ------------------------------------------------------------------ clock
 
 QString LocaleClockText::TimeFormat(const QLocale& locale) {
-    QString f = locale.timeFormat(QLocale::LongFormat);
     // Hours, minutes and seconds only: drop the time zone and what joins it.
-    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
-    f.replace(zone, QStringLiteral(" "));
-    return f.trimmed();
+    return WithoutZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+// A plain scan: a pattern here would be compiled to machine code on its
+// first use, which costs the shell an executable memory area for good.
+QString LocaleClockText::WithoutZone(const QString& format) {
+    const qsizetype n = format.size();
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype k = i;
+        while (k < n && format[k].isSpace()) ++k;
+        if (k < n && format[k] == u'(') ++k;
+        if (k < n && format[k] == u't') {
+            while (k < n && format[k] == u't') ++k;
+            if (k < n && format[k] == u')') ++k;
+            while (k < n && format[k].isSpace()) ++k;
+            out += u' ';
+            i = k;
+        } else {
+            out += format[i++];
+        }
+    }
+    return out.trimmed();
 }
 
 namespace {

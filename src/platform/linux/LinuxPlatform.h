@@ -41,6 +41,9 @@ public:
     QString DateText() override;
     // The locale's long time format without its time-zone part.
     static QString TimeFormat(const QLocale& locale);
+    // A time format with each run of "t" (the zone), the brackets round it
+    // and the blanks on both sides made one blank, then trimmed.
+    static QString WithoutZone(const QString& format);
 
 private:
     void FollowLocale();
