@@ -15,7 +15,9 @@
 // "visible" is the time from fork to the first drawing into a window of the
 // started process (DAMAGE), "mapped" to its first MapNotify; medians of the
 // trials, and the ratio of each median to the floor's.
-// Memory: Rss, Pss_Anon (smaps_rollup) and threads 5 s after visible.
+// Memory: Rss, Pss_Anon, Pss_Shmem (smaps_rollup) and threads 5 s after
+// visible. Pss_Shmem is the process's share of memory it shares with the X
+// server: the drawing buffer, when Qt hands it over through MIT-SHM.
 // Idle: the floor, the floor with its label written once a second (what Qt
 // itself costs for a clock) and the shell (settings on disk, window keeper
 // off as at every start) side by side for idle-seconds after 5 s of rest:
@@ -434,12 +436,14 @@ int main(int argc, char** argv) {
                 Median(visible[3]) - Median(visible[1]), Median(visible[4]) - Median(visible[2]));
 
     std::printf("memory 5 s after visible\n");
-    std::printf("  %-24s %10s %12s %8s\n", "program", "Rss", "Pss_Anon", "threads");
+    std::printf("  %-24s %10s %12s %12s %8s\n", "program", "Rss", "Pss_Anon", "Pss_Shmem",
+                "threads");
     for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
         const Started s = StartAndWatch(watch, programs[k]);
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::printf("  %-24s %7ld kB %9ld kB %8ld\n", programs[k].name.c_str(),
+        std::printf("  %-24s %7ld kB %9ld kB %9ld kB %8ld\n", programs[k].name.c_str(),
                     RollupKb(s.pid, "Rss"), RollupKb(s.pid, "Pss_Anon"),
+                    RollupKb(s.pid, "Pss_Shmem"),
                     StatusField("/proc/" + std::to_string(s.pid) + "/status", "Threads"));
         End(s.pid);
     }

@@ -42,7 +42,8 @@ TEST(LocaleClock, WithoutZoneDropsTheZoneItsBracketsAndBlanks) {
                  {"HH:mm:ss\u202ft", "HH:mm:ss"},  // a narrow no-break space
                  {"", ""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(LocaleClockText::WithoutZone(QString::fromUtf8(c.format)), QString::fromUtf8(c.want))
+        EXPECT_EQ(LocaleClockText::WithoutZone(QString::fromUtf8(c.format)),
+                  QString::fromUtf8(c.want))
             << c.format;
     }
     // The same result as the pattern it replaces, for every locale's long format.
@@ -52,7 +53,8 @@ TEST(LocaleClock, WithoutZoneDropsTheZoneItsBracketsAndBlanks) {
     ASSERT_GT(all.size(), 100);
     for (const QLocale& locale : all) {
         const QString format = locale.timeFormat(QLocale::LongFormat);
-        EXPECT_EQ(LocaleClockText::WithoutZone(format), QString(format).replace(zone, " ").trimmed())
+        EXPECT_EQ(LocaleClockText::WithoutZone(format),
+                  QString(format).replace(zone, " ").trimmed())
             << locale.name().toStdString() << ": " << format.toStdString();
     }
 }
