@@ -3,9 +3,9 @@
 //
 //   DISPLAY=:1 build/bench/zembrel_startup_bench [trials] [idle-seconds]
 //
-// The floor is this binary run with --floor: a frameless 1594 x 25 Qt window
-// with one text label, so that it pays for fontconfig and a font as the bar
-// does. The programs are started in turns, trial by trial, so that a change
+// The floor is zembrel_floor (Floor.cpp): a frameless 1594 x 25 Qt window
+// with one text label, linked to Qt Widgets alone, so that it pays for
+// fontconfig and a font as the bar does. The programs are started in turns, trial by trial, so that a change
 // in the machine's load touches them alike:
 //   floor            the floor
 //   first start      the shell with empty XDG config and data folders
@@ -30,15 +30,9 @@
 #include "platform/linux/Drives.h"
 #include "platform/linux/LinuxLauncher.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QTemporaryDir>
-#include <QTime>
-#include <QTimer>
-#include <QWidget>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -344,28 +338,9 @@ void BenchRefresh(const QString& tmp, int entries, int trials) {
                 Median(againList) + Median(againLink));
 }
 
-// With tick: the label shows the time, written once a second.
-int Floor(int argc, char** argv, bool tick) {
-    QApplication app(argc, argv);
-    QWidget w(nullptr, Qt::FramelessWindowHint);
-    w.resize(1594, 25);
-    auto* layout = new QHBoxLayout(&w);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* label = new QLabel("12:34:56", &w);
-    layout->addWidget(label);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, label,
-                     [label] { label->setText(QTime::currentTime().toString("hh:mm:ss")); });
-    if (tick) timer.start(1000);
-    w.show();
-    return app.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) return Floor(argc, argv, false);
-    if (argc > 1 && std::strcmp(argv[1], "--floor-clock") == 0) return Floor(argc, argv, true);
     const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
 
@@ -400,7 +375,7 @@ int main(int argc, char** argv) {
         if (fresh) p.freshDir = t + "/" + folder;
         return p;
     };
-    Program floor{"floor (Qt, 1 label)", {argv[0], "--floor"}, {{"HOME", t + "/home"}}, {}};
+    Program floor{"floor (Qt, 1 label)", {ZEMBREL_FLOOR}, {{"HOME", t + "/home"}}, {}};
     const std::vector<Program> programs = {
         floor,
         shell("first start", "first", systemDirs, true),
@@ -452,7 +427,7 @@ int main(int argc, char** argv) {
     {
         Program ticking = programs[0];
         ticking.name = "floor, label each 1 s";
-        ticking.argv = {argv[0], "--floor-clock"};
+        ticking.argv = {ZEMBREL_FLOOR, "--clock"};
         const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[2]};
         std::vector<Started> started;
         for (const Program* p : idle) started.push_back(StartAndWatch(watch, *p));
