@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 #ifndef ZEMBREL_VERSION
 #define ZEMBREL_VERSION "0"
@@ -80,6 +81,11 @@ int main(int argc, char** argv) {
     case Action::Shell:
         break;
     }
+    // One malloc arena for all threads: the shell's few threads seldom
+    // allocate at once, and an arena of their own would keep each one's
+    // freed blocks (the font configuration's loading, Qt's X event reader)
+    // in pages of its own for the whole run. Set before the first thread.
+    mallopt(M_ARENA_MAX, 1);
     zem::FontConfigWarmup fontWarmup;
 
     // The shell speaks X11; in a Wayland session it runs through XWayland,
