@@ -2,6 +2,8 @@
 // on the same X server, and the cost of the Programs refresh alone.
 //
 //   DISPLAY=:1 build/bench/zembrel_startup_bench [trials] [idle-seconds]
+//   ZEMBREL_BENCH_BASELINE=<another build of zembrel>: that build too, in the
+//   same turns ("baseline" rows), for a before/after in one run
 //
 // The floor is zembrel_floor (Floor.cpp): a frameless 1594 x 25 Qt window
 // with one text label, linked to Qt Widgets alone, so that it pays for
@@ -46,6 +48,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -225,10 +228,6 @@ struct Program {
 void RemoveTree(const std::string& path) { QDir(QString::fromStdString(path)).removeRecursively(); }
 
 pid_t Launch(const Program& p) {
-    if (!p.freshDir.empty()) {
-        RemoveTree(p.freshDir);
-        QDir().mkpath(QString::fromStdString(p.freshDir));
-    }
     const pid_t pid = fork();
     if (pid == 0) {
         for (const auto& [k, v] : p.env) setenv(k.c_str(), v.c_str(), 1);
@@ -252,7 +251,16 @@ struct Started {
     Watch::Times times;
 };
 
+// Every program starts alike: the folders of a first start emptied, the
+// disk's pending writes done and the machine at rest for a moment, outside
+// the time measured.
 Started StartAndWatch(Watch& w, const Program& p) {
+    if (!p.freshDir.empty()) {
+        RemoveTree(p.freshDir);
+        QDir().mkpath(QString::fromStdString(p.freshDir));
+    }
+    ::sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     w.Drain();
     Started s;
     const auto start = Clock::now();
@@ -364,10 +372,10 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp + "/runtime").constData(), 1);
 
     auto shell = [&](const std::string& name, const std::string& folder, const std::string& dirs,
-                     bool fresh) {
+                     bool fresh, const std::string& binary = ZEMBREL_BINARY) {
         Program p;
         p.name = name;
-        p.argv = {ZEMBREL_BINARY};
+        p.argv = {binary};
         p.env = {{"HOME", t + "/home"},
                  {"XDG_CONFIG_HOME", t + "/" + folder + "/config"},
                  {"XDG_DATA_HOME", t + "/" + folder + "/data"},
@@ -376,16 +384,20 @@ int main(int argc, char** argv) {
         return p;
     };
     Program floor{"floor (Qt, 1 label)", {ZEMBREL_FLOOR}, {{"HOME", t + "/home"}}, {}};
-    const std::vector<Program> programs = {
+    std::vector<Program> programs = {
         floor,
         shell("first start", "first", systemDirs, true),
         shell("settings on disk", "warm", systemDirs, false),
         shell("first, +500 entries", "first500", withExtra, true),
         shell("on disk, +500 entries", "warm500", withExtra, false),
     };
+    if (const char* baseline = std::getenv("ZEMBREL_BENCH_BASELINE"); baseline && *baseline) {
+        programs.push_back(shell("baseline first start", "bfirst", systemDirs, true, baseline));
+        programs.push_back(shell("baseline on disk", "bwarm", systemDirs, false, baseline));
+    }
     // The folders of an earlier run for the "on disk" rows.
     for (const Program& p : programs) {
-        if (!p.freshDir.empty() || p.argv[0] != ZEMBREL_BINARY) continue;
+        if (!p.freshDir.empty() || p.argv[0] == floor.argv[0]) continue;
         const Started s = StartAndWatch(watch, p);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         End(s.pid);
@@ -413,7 +425,9 @@ int main(int argc, char** argv) {
     std::printf("memory 5 s after visible\n");
     std::printf("  %-24s %10s %12s %12s %8s\n", "program", "Rss", "Pss_Anon", "Pss_Shmem",
                 "threads");
-    for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
+    std::vector<size_t> measured = {0, 2, 4};
+    if (programs.size() > 6) measured.push_back(6);
+    for (size_t k : measured) {
         const Started s = StartAndWatch(watch, programs[k]);
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::printf("  %-24s %7ld kB %9ld kB %9ld kB %8ld\n", programs[k].name.c_str(),

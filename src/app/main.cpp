@@ -6,6 +6,7 @@
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "ui/Artwork.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     fontWarmup.Join();
+    // The bar's pictures are drawn meanwhile, off the main thread.
+    const zem::Artwork::BarPrerender barPictures;
     QApplication::setApplicationName("zembrel");
     QApplication::setApplicationVersion(ZEMBREL_VERSION);
     // The shell ends only by its own ways out, never because a window closed.
