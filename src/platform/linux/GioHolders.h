@@ -13,7 +13,7 @@
 // Include GIO before Qt (QT_NO_KEYWORDS is set; GIO's headers use `signals`).
 #pragma once
 
-#include <gio/gio.h>
+#include "platform/linux/GioLazy.h"
 
 #include <memory>
 

@@ -1,7 +1,6 @@
 // GIO first: its headers use the name "signals", which Qt's keywords would
 // take (the build sets QT_NO_KEYWORDS as well).
 #include "platform/linux/GioHolders.h"
-#include <gio/gdesktopappinfo.h>
 
 #include "platform/linux/LinuxIcons.h"
 

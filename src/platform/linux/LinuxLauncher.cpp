@@ -1,7 +1,6 @@
 // GIO first: its headers must not meet Qt's keywords (QT_NO_KEYWORDS is set).
 #include "platform/linux/GioHolders.h"
 
-#include <gio/gdesktopappinfo.h>
 
 #include "platform/linux/LinuxLauncher.h"
 
