@@ -23,10 +23,11 @@ void* Function(const char* name);
 
 }  // namespace zem::gio
 
-#define ZEM_GIO_FUNCTION(name)                                                            \
-    ([] {                                                                                 \
-        static const auto f = reinterpret_cast<decltype(&::name)>(::zem::gio::Function(#name)); \
-        return f;                                                                         \
+#define ZEM_GIO_FUNCTION(name)                                                  \
+    ([] {                                                                       \
+        using Type = decltype(&::name);                                         \
+        static const Type f = reinterpret_cast<Type>(::zem::gio::Function(#name)); \
+        return f;                                                               \
     }())
 
 #define g_app_info_get_all ZEM_GIO_FUNCTION(g_app_info_get_all)
