@@ -2,6 +2,7 @@
 // on the same X server, and the cost of the Programs refresh alone.
 //
 //   DISPLAY=:1 build/bench/zembrel_startup_bench [trials] [idle-seconds]
+//   (ZEMBREL_BENCH_SHELL=path: that build of the shell instead of this one's)
 //
 // The floor is this binary run with --floor: a frameless 1594 x 25 Qt window
 // with one text label, so that it pays for fontconfig and a font as the bar
@@ -49,6 +50,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -386,11 +388,15 @@ int main(int argc, char** argv) {
     QFile::setPermissions(tmp + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp + "/runtime").constData(), 1);
 
+    // ZEMBREL_BENCH_SHELL: another build of the shell in its place (one shell
+    // runs per display, so two builds are compared run after run).
+    const char* otherShell = std::getenv("ZEMBREL_BENCH_SHELL");
+    const std::string shellBinary = otherShell && *otherShell ? otherShell : ZEMBREL_BINARY;
     auto shell = [&](const std::string& name, const std::string& folder, const std::string& dirs,
                      bool fresh) {
         Program p;
         p.name = name;
-        p.argv = {ZEMBREL_BINARY};
+        p.argv = {shellBinary};
         p.env = {{"HOME", t + "/home"},
                  {"XDG_CONFIG_HOME", t + "/" + folder + "/config"},
                  {"XDG_DATA_HOME", t + "/" + folder + "/data"},
@@ -408,7 +414,7 @@ int main(int argc, char** argv) {
     };
     // The folders of an earlier run for the "on disk" rows.
     for (const Program& p : programs) {
-        if (!p.freshDir.empty() || p.argv[0] != ZEMBREL_BINARY) continue;
+        if (!p.freshDir.empty() || p.argv[0] != shellBinary) continue;
         const Started s = StartAndWatch(watch, p);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         End(s.pid);

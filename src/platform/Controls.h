@@ -12,9 +12,10 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QLabel;
 
 namespace zem {
+
+class CaptionWidget;
 
 class Control {
 public:
@@ -107,12 +108,18 @@ private:
     QLineEdit* edit_;
 };
 
+// A label draws its caption as a standard plain-text label does. The caption
+// is laid out once per change (of text, font or size) and that one layout
+// serves both the shrink-to-fit measure and the painting; a new caption
+// repaints the label's rectangle and nothing else (its size is the form's).
 class Label : public Control {
 public:
     Label(Form& owner, const QString& name, const QString& caption = QString());
     QString Caption() const;
     void SetCaption(const QString& caption);
+    Qt::Alignment Alignment() const;
     void SetAlignment(Qt::Alignment alignment);
+    bool WordWrap() const;
     void SetWordWrap(bool wrap);
     // Keeps the label's size: a caption too wide for it is drawn in a
     // smaller size of the label's font, just small enough to fit whole.
@@ -123,7 +130,7 @@ protected:
 
 private:
     void FitFont();
-    QLabel* label_;
+    CaptionWidget* label_;
     bool shrink_ = false;
     QFont baseFont_;
 };
