@@ -313,16 +313,22 @@ QAccessibleInterface* CaptionAccessible(const QString& className, QObject* objec
             return new QAccessibleWidget(w, QAccessible::StaticText);
     return nullptr;
 }
-}  // namespace
 
-Label::Label(Form& owner, const QString& name, const QString& caption)
-    : Control(owner, new CaptionWidget(owner.Client()), name),
-      label_(static_cast<CaptionWidget*>(Widget())) {
+// The factory is in place before the first widget exists: an interface made
+// for it before would be kept.
+CaptionWidget* NewCaptionWidget(QWidget* parent) {
     static const bool accessible = [] {
         QAccessible::installFactory(CaptionAccessible);
         return true;
     }();
     (void)accessible;
+    return new CaptionWidget(parent);
+}
+}  // namespace
+
+Label::Label(Form& owner, const QString& name, const QString& caption)
+    : Control(owner, NewCaptionWidget(owner.Client()), name),
+      label_(static_cast<CaptionWidget*>(Widget())) {
     label_->SetText(caption);
     // A label's own default fore colour (button text), not the form's: the
     // form's ForeColor would otherwise be inherited through the palette.
