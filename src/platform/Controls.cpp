@@ -179,10 +179,10 @@ public:
     explicit CaptionWidget(QWidget* parent) : QWidget(parent) {}
 
     const QString& Text() const { return text_; }
+    // The caller paints: the caption may bring a new font first.
     void SetText(const QString& text) {
         text_ = text;
         layout_.reset();
-        update();
     }
     Qt::Alignment Alignment() const { return align_; }
     void SetAlignment(Qt::Alignment alignment) {
@@ -343,6 +343,9 @@ void Label::SetCaption(const QString& caption) {
     if (caption == label_->Text()) return;
     label_->SetText(caption);
     if (shrink_) FitFont();
+    // Painted now, in the label's rectangle: no update request goes round
+    // the event loop for it.
+    label_->repaint();
     UpdateAccessibleName();
 }
 void Label::SetShrinkToFit(bool on) {
