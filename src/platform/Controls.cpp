@@ -173,7 +173,7 @@ void TextBox::SetText(const QString& text) {
 // rectangle: lines on whole pixels, the line's natural width aligned, the
 // rectangle clipping only a caption that overflows it. Any other caption
 // (wrapped, several lines, right to left, a decorated font, a disabled
-// label) goes through the style as before.
+// label) goes through the style, as QLabel does.
 class CaptionWidget final : public QWidget {
 public:
     explicit CaptionWidget(QWidget* parent) : QWidget(parent) {}

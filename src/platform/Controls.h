@@ -109,9 +109,10 @@ private:
 };
 
 // A label draws its caption as a standard plain-text label does. The caption
-// is laid out once per change (of text, font or size) and that one layout
-// serves both the shrink-to-fit measure and the painting; a new caption
-// repaints the label's rectangle and nothing else (its size is the form's).
+// is laid out once per change of text or font, and that one layout serves
+// both the shrink-to-fit measure and the painting; a new caption repaints the
+// label's rectangle at once and asks the form for no new layout (the label's
+// size is the form's).
 class Label : public Control {
 public:
     Label(Form& owner, const QString& name, const QString& caption = QString());
