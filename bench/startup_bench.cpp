@@ -2,11 +2,12 @@
 // on the same X server, and the cost of the Programs refresh alone.
 //
 //   DISPLAY=:1 build/bench/zembrel_startup_bench [trials] [idle-seconds]
-//   (ZEMBREL_BENCH_SHELL=path: that build of the shell instead of this one's)
+//   ZEMBREL_BENCH_BASELINE=<another build of zembrel>: that build too, in the
+//   same turns ("baseline" rows), for a before/after in one run
 //
-// The floor is this binary run with --floor: a frameless 1594 x 25 Qt window
-// with one text label, so that it pays for fontconfig and a font as the bar
-// does. The programs are started in turns, trial by trial, so that a change
+// The floor is zembrel_floor (Floor.cpp): a frameless 1594 x 25 Qt window
+// with one text label, linked to Qt Widgets alone, so that it pays for
+// fontconfig and a font as the bar does. The programs are started in turns, trial by trial, so that a change
 // in the machine's load touches them alike:
 //   floor            the floor
 //   first start      the shell with empty XDG config and data folders
@@ -29,15 +30,9 @@
 #include "platform/linux/Drives.h"
 #include "platform/linux/LinuxLauncher.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QTemporaryDir>
-#include <QTime>
-#include <QTimer>
-#include <QWidget>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -50,8 +45,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -344,28 +339,9 @@ void BenchRefresh(const QString& tmp, int entries, int trials) {
                 Median(againList) + Median(againLink));
 }
 
-// With tick: the label shows the time, written once a second.
-int Floor(int argc, char** argv, bool tick) {
-    QApplication app(argc, argv);
-    QWidget w(nullptr, Qt::FramelessWindowHint);
-    w.resize(1594, 25);
-    auto* layout = new QHBoxLayout(&w);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* label = new QLabel("12:34:56", &w);
-    layout->addWidget(label);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, label,
-                     [label] { label->setText(QTime::currentTime().toString("hh:mm:ss")); });
-    if (tick) timer.start(1000);
-    w.show();
-    return app.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0) return Floor(argc, argv, false);
-    if (argc > 1 && std::strcmp(argv[1], "--floor-clock") == 0) return Floor(argc, argv, true);
     const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
 
@@ -388,15 +364,11 @@ int main(int argc, char** argv) {
     QFile::setPermissions(tmp + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp + "/runtime").constData(), 1);
 
-    // ZEMBREL_BENCH_SHELL: another build of the shell in its place (one shell
-    // runs per display, so two builds are compared run after run).
-    const char* otherShell = std::getenv("ZEMBREL_BENCH_SHELL");
-    const std::string shellBinary = otherShell && *otherShell ? otherShell : ZEMBREL_BINARY;
     auto shell = [&](const std::string& name, const std::string& folder, const std::string& dirs,
-                     bool fresh) {
+                     bool fresh, const std::string& binary = ZEMBREL_BINARY) {
         Program p;
         p.name = name;
-        p.argv = {shellBinary};
+        p.argv = {binary};
         p.env = {{"HOME", t + "/home"},
                  {"XDG_CONFIG_HOME", t + "/" + folder + "/config"},
                  {"XDG_DATA_HOME", t + "/" + folder + "/data"},
@@ -404,17 +376,21 @@ int main(int argc, char** argv) {
         if (fresh) p.freshDir = t + "/" + folder;
         return p;
     };
-    Program floor{"floor (Qt, 1 label)", {argv[0], "--floor"}, {{"HOME", t + "/home"}}, {}};
-    const std::vector<Program> programs = {
+    Program floor{"floor (Qt, 1 label)", {ZEMBREL_FLOOR}, {{"HOME", t + "/home"}}, {}};
+    std::vector<Program> programs = {
         floor,
         shell("first start", "first", systemDirs, true),
         shell("settings on disk", "warm", systemDirs, false),
         shell("first, +500 entries", "first500", withExtra, true),
         shell("on disk, +500 entries", "warm500", withExtra, false),
     };
+    if (const char* baseline = std::getenv("ZEMBREL_BENCH_BASELINE"); baseline && *baseline) {
+        programs.push_back(shell("baseline first start", "bfirst", systemDirs, true, baseline));
+        programs.push_back(shell("baseline on disk", "bwarm", systemDirs, false, baseline));
+    }
     // The folders of an earlier run for the "on disk" rows.
     for (const Program& p : programs) {
-        if (!p.freshDir.empty() || p.argv[0] != shellBinary) continue;
+        if (!p.freshDir.empty() || p.argv[0] == floor.argv[0]) continue;
         const Started s = StartAndWatch(watch, p);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         End(s.pid);
@@ -441,7 +417,9 @@ int main(int argc, char** argv) {
 
     std::printf("memory 5 s after visible\n");
     std::printf("  %-24s %10s %12s %8s\n", "program", "Rss", "Pss_Anon", "threads");
-    for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
+    std::vector<size_t> measured = {0, 2, 4};
+    if (programs.size() > 6) measured.push_back(6);
+    for (size_t k : measured) {
         const Started s = StartAndWatch(watch, programs[k]);
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::printf("  %-24s %7ld kB %9ld kB %8ld\n", programs[k].name.c_str(),
@@ -451,11 +429,15 @@ int main(int argc, char** argv) {
     }
 
     std::printf("idle, window keeper off: %d s after 5 s of rest, per minute\n", idleSeconds);
-    {
+    // One shell runs per display: a baseline build idles in a second round
+    // beside the floors again, right after this build's round.
+    std::vector<size_t> idleShells = {2};
+    if (programs.size() > 6) idleShells.push_back(6);
+    for (size_t shellIndex : idleShells) {
         Program ticking = programs[0];
         ticking.name = "floor, label each 1 s";
-        ticking.argv = {argv[0], "--floor-clock"};
-        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[2]};
+        ticking.argv = {ZEMBREL_FLOOR, "--clock"};
+        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[shellIndex]};
         std::vector<Started> started;
         for (const Program* p : idle) started.push_back(StartAndWatch(watch, *p));
         std::this_thread::sleep_for(std::chrono::seconds(5));

@@ -24,6 +24,9 @@ STARTUP::STARTUP(FormRegistry& forms) : Form(forms, "STARTUP") {
 
 void STARTUP::Load() {
     FormRegistry& forms = Forms();
+    // The defaults written on the way reach the disk in one commit, after
+    // the bar is shown.
+    RegistryBatch batch(*Sys().registry);
     ResumeNext([&] { forms.Get<MainForm>(); });
     ResumeNext([&] { forms.Unload<Shutting>(); });
     ResumeNext([&] { forms.Get<MainForm>().AlwaysTopTime.SetEnabled(false); });

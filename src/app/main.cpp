@@ -2,9 +2,11 @@
 #include "app/STARTUP.h"
 #include "app/SessionLink.h"
 #include "platform/Runtime.h"
+#include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "ui/Artwork.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     case Action::Shell:
         break;
     }
+    zem::FontConfigWarmup fontWarmup;
 
     // The shell speaks X11; in a Wayland session it runs through XWayland,
     // where it sees and moves only the programs that run there too.
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    fontWarmup.Join();
+    // The bar's pictures are drawn meanwhile, off the main thread.
+    const zem::Artwork::BarPrerender barPictures;
     QApplication::setApplicationName("zembrel");
     QApplication::setApplicationVersion(ZEMBREL_VERSION);
     // The shell ends only by its own ways out, never because a window closed.

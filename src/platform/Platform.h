@@ -67,6 +67,24 @@ public:
         }
         return OpenKey(root, subkey, result);
     }
+    // Writes made from BeginBatch to EndBatch may reach the store as one
+    // commit at EndBatch; reads in between see them. Only for a run of
+    // writes whose failures are not reported one by one (the defaults the
+    // start-up writes); a store may also commit each write at once.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
+};
+
+// Holds a registry batch open for its lifetime.
+class RegistryBatch {
+public:
+    explicit RegistryBatch(Registry& registry) : registry_(registry) { registry_.BeginBatch(); }
+    ~RegistryBatch() { registry_.EndBatch(); }
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+private:
+    Registry& registry_;
 };
 
 // ---------------------------------------------------------------- launcher

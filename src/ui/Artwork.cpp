@@ -1,12 +1,15 @@
 #include "ui/Artwork.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <map>
+#include <thread>
 
 // The resource file lives in a static library: register it before first use.
 static void InitArtwork() { Q_INIT_RESOURCE(resources); }
@@ -18,32 +21,105 @@ qreal PixelRatio() {
     return s ? s->devicePixelRatio() : 1.0;
 }
 
+namespace {
+
+QString Key(const QString& name, int width, int height, const QRectF& art, qreal ratio) {
+    return QString("zem-art/%1/%2x%3/%4,%5,%6,%7@%8")
+        .arg(name)
+        .arg(width)
+        .arg(height)
+        .arg(art.x())
+        .arg(art.y())
+        .arg(art.width())
+        .arg(art.height())
+        .arg(ratio);
+}
+
+// Safe on any thread: the SVG renderer and an image's painter are.
+QImage Draw(const QString& name, int width, int height, const QRectF& art, qreal ratio) {
+    QImage image(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QSvgRenderer svg(":/art/" + name + ".svg");
+    if (svg.isValid()) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        svg.render(&p, art);
+    }
+    return image;
+}
+
+struct Picture {
+    const char* name;
+    int width, height;
+    QRectF art;
+};
+
+// What the bar shows as it first appears.
+const Picture kBarPictures[] = {
+    {"start", 60, 30, QRectF(0, 0, 60, 30)},     {"icon", 32, 32, QRectF(0, 0, 32, 32)},
+    {"browser", 24, 23, QRectF(1, 0, 22, 22)},   {"notepad", 24, 23, QRectF(1, 0, 22, 22)},
+    {"player", 24, 23, QRectF(1, 0, 22, 22)},    {"prompt", 24, 23, QRectF(1, 0, 22, 22)},
+    {"explorer", 24, 23, QRectF(1, 0, 22, 22)},  {"cabinet", 24, 23, QRectF(1, 0, 22, 22)},
+    {"volume", 24, 23, QRectF(1, 0, 22, 22)},
+};
+
+// The bar's pictures drawn ahead on a thread of their own, by key; read
+// only after the thread is joined.
+std::thread* drawing = nullptr;
+std::map<QString, QImage>* drawn = nullptr;
+
+void JoinDrawing() {
+    if (!drawing) return;
+    drawing->join();
+    delete drawing;
+    drawing = nullptr;
+}
+
+}  // namespace
+
+BarPrerender::BarPrerender() {
+    static const bool registered = (InitArtwork(), true);
+    (void)registered;
+    if (drawing || drawn) return;
+    const qreal ratio = PixelRatio();
+    drawn = new std::map<QString, QImage>;
+    drawing = new std::thread([ratio, out = drawn] {
+        for (const Picture& p : kBarPictures)
+            (*out)[Key(p.name, p.width, p.height, p.art, ratio)] =
+                Draw(p.name, p.width, p.height, p.art, ratio);
+    });
+}
+
+std::size_t DrawnAheadLeft() {
+    JoinDrawing();
+    return drawn ? drawn->size() : 0;
+}
+
+BarPrerender::~BarPrerender() {
+    JoinDrawing();
+    delete drawn;
+    drawn = nullptr;
+}
+
 QPixmap Render(const QString& name, int width, int height, const QRectF& art) {
     static const bool registered = (InitArtwork(), true);
     (void)registered;
     const qreal ratio = PixelRatio();
     // Qt's pixmap cache holds them; it is emptied before the application
     // object goes, so no pixmap outlives it.
-    const QString key = QString("zem-art/%1/%2x%3/%4,%5,%6,%7@%8")
-                            .arg(name)
-                            .arg(width)
-                            .arg(height)
-                            .arg(art.x())
-                            .arg(art.y())
-                            .arg(art.width())
-                            .arg(art.height())
-                            .arg(ratio);
+    const QString key = Key(name, width, height, art, ratio);
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
-    pm = QPixmap(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)));
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QSvgRenderer svg(":/art/" + name + ".svg");
-    if (svg.isValid()) {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        svg.render(&p, art);
+    JoinDrawing();
+    if (drawn) {
+        if (auto it = drawn->find(key); it != drawn->end()) {
+            pm = QPixmap::fromImage(std::move(it->second));
+            drawn->erase(it);
+        }
     }
+    if (pm.isNull()) pm = QPixmap::fromImage(Draw(name, width, height, art, ratio));
     QPixmapCache::insert(key, pm);
     return pm;
 }

@@ -10,10 +10,26 @@
 #include <QPixmap>
 #include <QString>
 
+#include <cstddef>
+
 namespace zem::Artwork {
 
 // The device pixel ratio pictures are drawn for: the primary screen's.
 qreal PixelRatio();
+
+// While alive (from after the application object is made), the pictures
+// the bar first shows are drawn ahead on a thread of their own; Render
+// takes them from there. One at a time.
+class BarPrerender {
+public:
+    BarPrerender();
+    ~BarPrerender();  // joins
+    BarPrerender(const BarPrerender&) = delete;
+    BarPrerender& operator=(const BarPrerender&) = delete;
+};
+// How many pictures drawn ahead are still to be taken.
+std::size_t DrawnAheadLeft();
+
 // resources/art/<name>.svg drawn into w x h logical pixels at PixelRatio().
 QPixmap Render(const QString& name, int width, int height);
 // The same drawn into the part `art` (logical pixels) of a transparent

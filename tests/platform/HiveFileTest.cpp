@@ -3,6 +3,7 @@
 #include "core/basRegistry.h"
 #include "platform/linux/FileRegistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -531,6 +532,75 @@ TEST_F(HiveFile, AnUnreadableHiveIsKeptAsideAndReportedOnce) {
             EXPECT_EQ(ReadFile(kept), c.original) << c.what;
         EXPECT_TRUE(seen[0].contains(kept)) << seen[0].toStdString();
     }
+}
+
+// The writes of a batch are seen at once by this process and reach the file
+// in one commit at the end of the event-loop turn; a writer in another
+// process waits for that commit and loses nothing.
+TEST_F(HiveFile, ABatchIsOneCommitAtTheEndOfTheTurnAndAnotherWriterWaitsForIt) {
+    FileRegistry reg(path);
+    Put(reg, "Position", 3001);
+    const QByteArray before = ReadFile(path);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char c;
+        if (::read(go[0], &c, 1) != 1) _exit(2);
+        FileRegistry other(path);
+        Put(other, "Other", 7);
+        _exit(Get(other, "StartEasy") == SettingValue(1) ? 0 : 3);
+    }
+    reg.BeginBatch();
+    Put(reg, "StartEasy", 1);
+    Put(reg, "Position", 0);
+    EXPECT_EQ(Get(reg, "StartEasy"), SettingValue(1));
+    EXPECT_EQ(Get(reg, "Position"), SettingValue(0));
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    reg.EndBatch();
+    EXPECT_EQ(ReadFile(path), before);  // not before the end of the turn
+    ::usleep(200'000);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);  // the other writer still waits
+    QCoreApplication::processEvents();
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    FileRegistry fresh(path);
+    EXPECT_EQ(Get(fresh, "StartEasy"), SettingValue(1));
+    EXPECT_EQ(Get(fresh, "Position"), SettingValue(0));
+    EXPECT_EQ(Get(fresh, "Other"), SettingValue(7));
+}
+
+// A write that comes after a batch but before its commit commits it first,
+// so each failure is reported where it happens; a commit that fails keeps
+// nothing of the batch, on disk or in memory.
+TEST_F(HiveFile, ABatchCommitsBeforeTheNextWriteAndAFailedOneKeepsNothing) {
+    FileRegistry reg(path, note);
+    reg.BeginBatch();
+    Put(reg, "StartEasy", 1);
+    reg.EndBatch();
+    Put(reg, "Position", 3001);  // no event loop turn in between
+    EXPECT_TRUE(problems.isEmpty());
+    {
+        FileRegistry fresh(path);
+        EXPECT_EQ(Get(fresh, "StartEasy"), SettingValue(1));
+        EXPECT_EQ(Get(fresh, "Position"), SettingValue(3001));
+    }
+
+    const QByteArray before = ReadFile(path);
+    reg.BeginBatch();
+    Put(reg, "StartEasy", 0);
+    reg.EndBatch();
+    // The folder goes away before the commit, and a file takes its place.
+    ASSERT_TRUE(QDir().rename(folder, folder + ".kept"));
+    WriteFile(folder, "in the way");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.first().contains("cannot save its settings")) << problems.first().toStdString();
+    EXPECT_FALSE(Get(reg, "StartEasy") == SettingValue(0));
+    QFile::remove(folder);
+    ASSERT_TRUE(QDir().rename(folder + ".kept", folder));
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 // Runs body in a child process as an unprivileged user (root ignores file

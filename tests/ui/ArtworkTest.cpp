@@ -9,8 +9,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProcess>
 #include <QSvgRenderer>
+
+#include <vector>
 
 namespace zem::test {
 namespace {
@@ -40,6 +43,28 @@ TEST(Artwork, EachPictureIsDrawnOnceAndShared) {
     const QPixmap a = Artwork::StartButton(), b = Artwork::StartButton();
     EXPECT_EQ(a.cacheKey(), b.cacheKey());
     EXPECT_NE(Artwork::QuickLaunchIcon(0).cacheKey(), Artwork::QuickLaunchIcon(1).cacheKey());
+}
+
+// The pictures drawn ahead on their thread are the bar's, taken all, and the
+// same to the pixel as pictures drawn when asked for.
+TEST(Artwork, ThePicturesDrawnAheadAreTheBarsOwnAndTheSame) {
+    auto bar = [] {
+        std::vector<QImage> out = {Artwork::StartButton().toImage(),
+                                   Artwork::Render("icon", 32, 32).toImage()};
+        for (int i = 0; i < 7; ++i) out.push_back(Artwork::QuickLaunchIcon(i).toImage());
+        return out;
+    };
+    QPixmapCache::clear();
+    const std::vector<QImage> onDemand = bar();
+    QPixmapCache::clear();
+    {
+        const Artwork::BarPrerender ahead;
+        const std::vector<QImage> drawnAhead = bar();
+        EXPECT_EQ(Artwork::DrawnAheadLeft(), 0u);
+        ASSERT_EQ(drawnAhead.size(), onDemand.size());
+        for (size_t i = 0; i < onDemand.size(); ++i)
+            EXPECT_TRUE(drawnAhead[i] == onDemand[i]) << "picture " << i;
+    }
 }
 
 // Runs the tests of ArtworkScaled in a copy of this suite at QT_SCALE_FACTOR=2.

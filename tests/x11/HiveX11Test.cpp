@@ -7,7 +7,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zem::x11 {
 namespace {
@@ -67,6 +69,42 @@ TEST(HiveX11, AHandEditedOrReadOnlyHiveIsReadToldOnceAndLeftAsItIs) {
         ASSERT_EQ(::stat(QFile::encodeName(shell.HivePath()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode);
     }
+}
+
+// The defaults a start writes reach the file in one commit, after the bar is
+// on the screen, and are there for the next start.
+TEST(HiveX11, TheStartUpsDefaultsAreOneCommit) {
+    Shell shell;
+    shell.WriteHive("REGEDIT4\n");  // neither Position nor StartEasy
+    const QString folder = shell.ConfigHome() + "/zembrel";
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+    ASSERT_TRUE(shell.Start());
+    Xcb x;
+    ASSERT_NE(x.FormWindow(shell.Pid(), "MainForm"), 0u);
+    auto hasDefaults = [&] {
+        const QByteArray hive = Read(shell.HivePath());
+        return hive.contains("\"Position\"=dword:00000000") &&
+               hive.contains("\"StartEasy\"=dword:00000000");
+    };
+    EXPECT_TRUE(WaitFor(hasDefaults, 3000)) << Read(shell.HivePath()).constData();
+    QThread::msleep(300);
+    int commits = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            // Each commit writes a temporary file of its own name (the
+            // renames alone would be merged into one event).
+            if (e->len && QByteArray(e->name).startsWith(".registry.reg.tmp-")) ++commits;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(fd);
+    EXPECT_EQ(commits, 1);
+    shell.Stop();
+    EXPECT_TRUE(hasDefaults());
 }
 
 }  // namespace

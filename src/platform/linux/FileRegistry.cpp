@@ -1,8 +1,10 @@
 #include "platform/linux/FileRegistry.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -79,6 +81,12 @@ public:
     }
     bool Held() const { return fd_ >= 0; }
     int Err() const { return err_; }
+    // Hands the held lock over to the caller, who closes the descriptor.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;
@@ -90,6 +98,11 @@ private:
 FileRegistry::FileRegistry(QString path, std::function<void(const QString&)> onProblem)
     : path_(std::move(path)), onProblem_(std::move(onProblem)) {
     dir_ = QFileInfo(path_).absolutePath();
+}
+
+FileRegistry::~FileRegistry() {
+    batchDepth_ = 0;
+    FlushBatch();
 }
 
 QString FileRegistry::DefaultPath() {
@@ -216,6 +229,7 @@ void FileRegistry::Load() {
 
 void FileRegistry::Refresh() {
     if (detached_) return;  // the document in memory is all there is
+    if (batchLock_ >= 0) return;  // under our lock doc_ is the latest state
     struct stat st {};
     if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
         if (id_ && !racy_ && S_ISREG(st.st_mode) && id_->Same(FileId::Of(st))) return;
@@ -225,6 +239,13 @@ void FileRegistry::Refresh() {
     Load();
 }
 
+long FileRegistry::Unwritable(const QString& what, int err) {
+    Report(kUnwritable, QString("Zembrel cannot save its settings in %1 (%2: %3). Changes "
+                                "are not kept.")
+                            .arg(dir_, what, ErrnoText(err)));
+    return ERROR_ACCESS_DENIED;
+}
+
 long FileRegistry::Commit(const EditFn& edit) {
     auto apply = [this, &edit] {
         HiveDocument::Edit change;
@@ -232,20 +253,26 @@ long FileRegistry::Commit(const EditFn& edit) {
         return ERROR_SUCCESS;
     };
     if (detached_) return apply();
-    auto unwritable = [this](const QString& what, int err) {
-        Report(kUnwritable, QString("Zembrel cannot save its settings in %1 (%2: %3). Changes "
-                                    "are not kept.")
-                                .arg(dir_, what, ErrnoText(err)));
-        return ERROR_ACCESS_DENIED;
-    };
-    if (!QDir().mkpath(dir_)) return unwritable("cannot create the folder", errno ? errno : EACCES);
+    // A write inside a batch is staged; one after it, before its commit,
+    // commits it first, so that its own failure is its own.
+    if (batchLock_ >= 0) {
+        if (batchDepth_ > 0) return Stage(edit);
+        FlushBatch();
+    }
+    if (!QDir().mkpath(dir_)) return Unwritable("cannot create the folder", errno ? errno : EACCES);
     LockFile lock(path_ + ".lock");
-    if (!lock.Held()) return unwritable("cannot lock the settings", lock.Err());
+    if (!lock.Held()) return Unwritable("cannot lock the settings", lock.Err());
 
     // The latest state of the file, under the lock, so no writer's value is lost.
     Refresh();
     if (detached_) return apply();
-    if (id_ && !(id_->mode & S_IWUSR)) return unwritable("the settings file is read-only", EACCES);
+    if (id_ && !(id_->mode & S_IWUSR)) return Unwritable("the settings file is read-only", EACCES);
+    if (batchDepth_ > 0) {
+        // The lock stays held until the batch ends: no other writer can
+        // come between the writes, and the file is written once.
+        batchLock_ = lock.Release();
+        return Stage(edit);
+    }
     HiveDocument::Edit change;
     std::optional<QByteArray> out = edit(doc_, &change);
     if (!out && id_) return ERROR_SUCCESS;  // nothing changes
@@ -255,7 +282,57 @@ long FileRegistry::Commit(const EditFn& edit) {
     }
     HiveDocument next = doc_;
     if (!next.Adopt(*out, change)) return ERROR_ACCESS_DENIED;  // never writes what it cannot read
+    const long rc = WriteOut(*out);
+    if (rc == ERROR_SUCCESS) doc_ = std::move(next);
+    return rc;
+}
 
+long FileRegistry::Stage(const EditFn& edit) {
+    HiveDocument::Edit change;
+    std::optional<QByteArray> out = edit(doc_, &change);
+    if (!out && id_) return ERROR_SUCCESS;  // nothing changes
+    if (!out) {
+        out = doc_.Bytes();
+        change = {};
+    }
+    HiveDocument next = doc_;
+    if (!next.Adopt(*out, change)) return ERROR_ACCESS_DENIED;
+    doc_ = std::move(next);
+    staged_ = true;
+    return ERROR_SUCCESS;
+}
+
+void FileRegistry::BeginBatch() { ++batchDepth_; }
+
+void FileRegistry::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    if (batchLock_ < 0) return;  // nothing was written
+    // The commit waits for the end of the event-loop turn, so that what the
+    // batch's handler put on the screen is not held up by the disk. The lock
+    // is held until then; a write that comes first commits it at once.
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, &flushContext_, [this] { FlushBatch(); });
+    else
+        FlushBatch();
+}
+
+void FileRegistry::FlushBatch() {
+    if (batchDepth_ > 0 || batchLock_ < 0) return;
+    if (staged_ && WriteOut(doc_.Bytes()) != ERROR_SUCCESS) {
+        // What was staged is not kept: the file's state comes back.
+        id_.reset();
+        racy_ = false;
+        doc_ = HiveDocument::Empty();
+        Load();
+    }
+    staged_ = false;
+    ::close(batchLock_);  // releases the lock
+    batchLock_ = -1;
+}
+
+// Writes out as the new file, atomically; called under the lock. On success
+// id_ describes the new file.
+long FileRegistry::WriteOut(const QByteArray& out) {
     // Temporary files left by writers that were killed mid-write: no writer
     // is active while we hold the lock, so they are stale.
     const QByteArray base = QFileInfo(path_).fileName().toUtf8();
@@ -270,11 +347,11 @@ long FileRegistry::Commit(const EditFn& edit) {
 
     QByteArray tmpl = QFile::encodeName(dir_) + "/." + base + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return unwritable("cannot write", errno);
+    if (fd < 0) return Unwritable("cannot write", errno);
     // An existing file keeps its mode and, where the system allows, its owner.
     if (id_ && (id_->uid != ::geteuid() || id_->gid != ::getegid()))
         (void)::fchown(fd, id_->uid, id_->gid);
-    bool ok = ::fchmod(fd, id_ ? (id_->mode & 07777) : 0600) == 0 && WriteAll(fd, *out) &&
+    bool ok = ::fchmod(fd, id_ ? (id_->mode & 07777) : 0600) == 0 && WriteAll(fd, out) &&
               ::fsync(fd) == 0;
     int err = errno;
     if (ok && ::rename(tmpl.constData(), QFile::encodeName(path_).constData()) != 0) {
@@ -287,14 +364,13 @@ long FileRegistry::Commit(const EditFn& edit) {
     if (::close(fd) != 0 && ok) err = errno;  // written and synced: kept
     if (!ok) {
         ::unlink(tmpl.constData());
-        return unwritable("cannot write", err);
+        return Unwritable("cannot write", err);
     }
     if (const int dfd = ::open(QFile::encodeName(dir_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    doc_ = std::move(next);
     id_ = FileId::Of(st);
     racy_ = false;
     return ERROR_SUCCESS;

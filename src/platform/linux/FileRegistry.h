@@ -25,6 +25,7 @@
 
 #include "platform/Hive.h"
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <ctime>
@@ -42,6 +43,7 @@ public:
     // path: the hive file. onProblem receives a message for the user, at
     // most once per kind of problem; every message also goes to stderr.
     explicit FileRegistry(QString path, std::function<void(const QString&)> onProblem = {});
+    ~FileRegistry() override;  // ends an open batch
 
     // $XDG_CONFIG_HOME/zembrel/registry.reg (~/.config when unset).
     static QString DefaultPath();
@@ -54,6 +56,11 @@ public:
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    // The first write of a batch takes the lock and the file's latest state;
+    // the lock is held until the batch ends, when the file is written once.
+    // A failed write is reported as any other and drops what was staged.
+    void BeginBatch() override;
+    void EndBatch() override;
 
     std::size_t OpenHandles() const { return handles_.size(); }
     // How many times the file's contents have been read.
@@ -81,6 +88,10 @@ private:
     void Load();
     bool SetAside(const QString& why);
     long Commit(const EditFn& edit);
+    long Stage(const EditFn& edit);
+    void FlushBatch();
+    long WriteOut(const QByteArray& out);
+    long Unwritable(const QString& what, int err);
     void Report(int kind, const QString& message);
     void ReportSkipped();
 
@@ -96,6 +107,10 @@ private:
     std::uint64_t contentReads_ = 0;
     std::map<HKEY, QString> handles_;  // handle -> key path
     HKEY next_ = 0x1000;
+    int batchDepth_ = 0;
+    int batchLock_ = -1;  // the lock file while a batch holds the lock
+    bool staged_ = false; // doc_ holds writes the file does not have yet
+    QObject flushContext_;  // ends a pending commit's timer with the registry
 };
 
 }  // namespace zem
