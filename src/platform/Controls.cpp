@@ -203,6 +203,28 @@ public:
         return qRound(Line(font).naturalTextWidth());
     }
 
+    // The rectangle less what opaque masked widgets over it cover (the
+    // outline of a shape): the caption never shows there.
+    QRegion Uncovered() const {
+        QRegion region(rect());
+        const QWidget* parent = parentWidget();
+        if (!parent) return region;
+        bool above = false;
+        for (const QObject* o : parent->children()) {
+            if (o == this) {
+                above = true;
+                continue;
+            }
+            if (!above || !o->isWidgetType()) continue;
+            const auto* w = static_cast<const QWidget*>(o);
+            if (w->isHidden() || !w->testAttribute(Qt::WA_OpaquePaintEvent) || !w->geometry().intersects(geometry()))
+                continue;
+            const QRegion mask = w->mask();
+            if (!mask.isEmpty()) region -= mask.translated(w->pos() - pos());
+        }
+        return region;
+    }
+
     bool hasHeightForWidth() const override { return wrap_; }
     int heightForWidth(int width) const override {
         return QFontMetrics(font(), this).boundingRect(0, 0, width, 2000, Flags(), text_).height();
@@ -343,9 +365,9 @@ void Label::SetCaption(const QString& caption) {
     if (caption == label_->Text()) return;
     label_->SetText(caption);
     if (shrink_) FitFont();
-    // Painted now, in the label's rectangle: no update request goes round
-    // the event loop for it.
-    label_->repaint();
+    // Painted now, where it shows: no update request goes round the event
+    // loop for it.
+    label_->repaint(label_->Uncovered());
     UpdateAccessibleName();
 }
 void Label::SetShrinkToFit(bool on) {
@@ -414,6 +436,19 @@ public:
     QPoint a, b;
     int width = 1;
 
+    // A rectangle's one-pixel outline in an opaque colour covers its frame
+    // whole: the frame is the widget's mask and it paints all of it, so that
+    // what lies under the frame (a label's edge) is not painted in vain, nor
+    // the outline again for a change inside it.
+    void Cover() {
+        const bool covers = !isLine && width == 1 && color.alpha() == 255 && !rect().isEmpty();
+        setAttribute(Qt::WA_OpaquePaintEvent, covers);
+        if (covers)
+            setMask(QRegion(rect()) - QRegion(rect().adjusted(1, 1, -1, -1)));
+        else
+            clearMask();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -423,6 +458,7 @@ protected:
         else
             p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    void resizeEvent(QResizeEvent*) override { Cover(); }
 };
 }  // namespace
 
@@ -432,8 +468,10 @@ Shape::Shape(Form& owner, const QString& name)
     Widget()->raise();
 }
 void Shape::SetBorderColor(std::uint32_t vbColor) {
-    static_cast<OutlineWidget*>(Widget())->color = VbColor(vbColor);
-    Widget()->update();
+    auto* w = static_cast<OutlineWidget*>(Widget());
+    w->color = VbColor(vbColor);
+    w->Cover();
+    w->update();
 }
 
 Line::Line(Form& owner, const QString& name, float x1, float y1, float x2, float y2)

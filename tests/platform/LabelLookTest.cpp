@@ -21,6 +21,7 @@ namespace {
 struct LookForm : Form {
     explicit LookForm(FormRegistry& f) : Form(f, "LookForm") { SetClientSize(6000, 3000); }
     Label Text{*this, "Text"};
+    Shape Outline{*this, "Outline"};
 };
 
 QImage Rendered(QWidget* w) {
@@ -178,6 +179,45 @@ TEST_F(LabelLook, ANewCaptionRepaintsTheLabelAloneAndAsksForNoLayout) {
         EXPECT_EQ(seen.layoutRequests, 0) << text;
         seen.painted = QRegion();
     }
+    form->Client()->removeEventFilter(&seen);
+    label.Widget()->removeEventFilter(&seen);
+}
+
+// An outline over the label's edge covers those pixels: a new caption
+// repaints the inside alone, and the outline stays as it is.
+TEST_F(LabelLook, ANewCaptionUnderAnOutlineRepaintsInsideIt) {
+    Label& label = form->Text;
+    label.Move(600, 300, 1200, 300);
+    label.SetBackColor(0x8080FF);
+    label.SetFont(VbFont("Impact", 12, true));
+    label.SetCaption("12:00:00");
+    form->Outline.Move(600, 300, 1200, 300);
+    form->Outline.SetBorderColor(0x000000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Window()));
+    shell.Settle();
+    const QRect box = label.Widget()->geometry();
+    EXPECT_EQ(form->Outline.Widget()->mask(),
+              QRegion(0, 0, box.width(), box.height()) - QRegion(1, 1, box.width() - 2, box.height() - 2));
+    Seen seen, outline;
+    seen.client = outline.client = form->Client();
+    form->Client()->installEventFilter(&seen);
+    label.Widget()->installEventFilter(&seen);
+    form->Outline.Widget()->installEventFilter(&outline);
+    label.SetCaption("12:00:01");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.painted.isEmpty(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box.adjusted(1, 1, -1, -1).contains(seen.painted.boundingRect()))
+        << seen.painted.boundingRect().x() << "," << seen.painted.boundingRect().y() << " "
+        << seen.painted.boundingRect().width() << "x" << seen.painted.boundingRect().height();
+    EXPECT_TRUE(outline.painted.isEmpty());
+    // An outline that does not paint its frame whole covers nothing.
+    form->Outline.Widget()->removeEventFilter(&outline);
+    static_cast<QWidget*>(form->Outline.Widget())->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    seen.painted = QRegion();
+    label.SetCaption("12:00:02");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.painted.isEmpty(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.painted.boundingRect(), box);
     form->Client()->removeEventFilter(&seen);
     label.Widget()->removeEventFilter(&seen);
 }
