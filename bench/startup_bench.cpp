@@ -226,10 +226,6 @@ struct Program {
 void RemoveTree(const std::string& path) { QDir(QString::fromStdString(path)).removeRecursively(); }
 
 pid_t Launch(const Program& p) {
-    if (!p.freshDir.empty()) {
-        RemoveTree(p.freshDir);
-        QDir().mkpath(QString::fromStdString(p.freshDir));
-    }
     const pid_t pid = fork();
     if (pid == 0) {
         for (const auto& [k, v] : p.env) setenv(k.c_str(), v.c_str(), 1);
@@ -253,7 +249,16 @@ struct Started {
     Watch::Times times;
 };
 
+// Every program starts alike: the folders of a first start emptied, the
+// disk's pending writes done and the machine at rest for a moment, outside
+// the time measured.
 Started StartAndWatch(Watch& w, const Program& p) {
+    if (!p.freshDir.empty()) {
+        RemoveTree(p.freshDir);
+        QDir().mkpath(QString::fromStdString(p.freshDir));
+    }
+    ::sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     w.Drain();
     Started s;
     const auto start = Clock::now();
