@@ -438,11 +438,15 @@ int main(int argc, char** argv) {
     }
 
     std::printf("idle, window keeper off: %d s after 5 s of rest, per minute\n", idleSeconds);
-    {
+    // One shell runs per display: a baseline build idles in a second round
+    // beside the floors again, right after this build's round.
+    std::vector<size_t> idleShells = {2};
+    if (programs.size() > 6) idleShells.push_back(6);
+    for (size_t shellIndex : idleShells) {
         Program ticking = programs[0];
         ticking.name = "floor, label each 1 s";
         ticking.argv = {ZEMBREL_FLOOR, "--clock"};
-        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[2]};
+        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[shellIndex]};
         std::vector<Started> started;
         for (const Program* p : idle) started.push_back(StartAndWatch(watch, *p));
         std::this_thread::sleep_for(std::chrono::seconds(5));

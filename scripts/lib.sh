@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   adwaita-icon-theme hicolor-icon-theme shared-mime-info desktop-file-utils
-  xdg-utils procps dbus-daemon
+  xdg-utils procps dbus-daemon tzdata
 )
 
 ensure_packages() {

@@ -2,17 +2,23 @@
 
 #include "platform/EventRouter.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QShortcut>
 #include <QFontMetrics>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
+
+#include <memory>
 
 namespace zem {
 
@@ -214,24 +220,209 @@ void TextBox::HandOver() const {
 
 // ------------------------------------------------------------------ label
 
+// A label's widget. It draws the caption as a plain-text QLabel does (the
+// style's item text in the whole rectangle, left to right for a left-to-right
+// caption). A one-line caption keeps its layout between paints: the text is
+// shaped once per change of caption or font, and that one layout is both
+// measured and drawn. The positions follow QPainter::drawText for a
+// rectangle: lines on whole pixels, the line's natural width aligned, the
+// rectangle clipping only a caption that overflows it. Any other caption
+// (wrapped, several lines, right to left, a decorated font, a disabled
+// label) goes through the style, as QLabel does.
+class CaptionWidget final : public QWidget {
+public:
+    explicit CaptionWidget(QWidget* parent) : QWidget(parent) {}
+
+    const QString& Text() const { return text_; }
+    // The caller paints: the caption may bring a new font first.
+    void SetText(const QString& text) {
+        text_ = text;
+        layout_.reset();
+    }
+    Qt::Alignment Alignment() const { return align_; }
+    void SetAlignment(Qt::Alignment alignment) {
+        align_ = alignment;
+        update();
+    }
+    bool WordWrap() const { return wrap_; }
+    void SetWordWrap(bool wrap) {
+        wrap_ = wrap;
+        update();
+    }
+
+    // The caption's width in a font, as QFontMetrics::horizontalAdvance
+    // measures it.
+    int Advance(const QFont& font) {
+        if (text_.isEmpty()) return 0;
+        if (!Kept(font)) return QFontMetrics(font, this).horizontalAdvance(text_);
+        return qRound(Line(font).naturalTextWidth());
+    }
+
+    // The rectangle less what opaque masked widgets over it cover (the
+    // outline of a shape): the caption never shows there.
+    QRegion Uncovered() const {
+        QRegion region(rect());
+        const QWidget* parent = parentWidget();
+        if (!parent) return region;
+        bool above = false;
+        for (const QObject* o : parent->children()) {
+            if (o == this) {
+                above = true;
+                continue;
+            }
+            if (!above || !o->isWidgetType()) continue;
+            const auto* w = static_cast<const QWidget*>(o);
+            if (w->isHidden() || !w->testAttribute(Qt::WA_OpaquePaintEvent) || !w->geometry().intersects(geometry()))
+                continue;
+            const QRegion mask = w->mask();
+            if (!mask.isEmpty()) region -= mask.translated(w->pos() - pos());
+        }
+        return region;
+    }
+
+    bool hasHeightForWidth() const override { return wrap_; }
+    int heightForWidth(int width) const override {
+        return QFontMetrics(font(), this).boundingRect(0, 0, width, 2000, Flags(), text_).height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (text_.isEmpty()) return;
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        const int flags = Flags();
+        if (!isEnabled() || !Kept(font())) {
+            style()->drawItemText(&p, rect(), flags, opt.palette, isEnabled(), text_, foregroundRole());
+            return;
+        }
+        const QRectF r(rect());
+        if (r.isEmpty()) return;
+        p.setPen(QPen(opt.palette.brush(foregroundRole()), p.pen().widthF()));
+        const QTextLine line = Line(font());
+        const qreal height = line.ascent() + line.descent();
+        const qreal width = line.naturalTextWidth();
+        qreal yoff = 0;
+        if (flags & Qt::AlignBottom) yoff = r.height() - height;
+        else if (flags & Qt::AlignVCenter) yoff = (r.height() - height) / 2;
+        qreal xoff = 0;
+        if (flags & Qt::AlignRight) xoff = r.width() - width;
+        else if (flags & Qt::AlignHCenter) xoff = (r.width() - width) / 2;
+        if (!r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height)))
+            p.setClipRect(r, Qt::IntersectClip);
+        const qreal advance = line.horizontalAdvance();
+        xoff = 0;
+        if (flags & Qt::AlignRight) xoff = r.width() - advance;
+        else if (flags & Qt::AlignHCenter) xoff = (r.width() - advance) / 2;
+        line.draw(&p, QPointF(r.x() + xoff, r.y() + yoff));
+    }
+
+    void changeEvent(QEvent* e) override {
+        // A new font changes the drawing, never the label's size (the form
+        // places it): no geometry update, which would post a layout request
+        // to the form.
+        if (e->type() == QEvent::FontChange) {
+            layout_.reset();
+            update();
+            return;
+        }
+        if (e->type() == QEvent::StyleChange) layout_.reset();
+        QWidget::changeEvent(e);
+    }
+
+private:
+    // What QLabel hands the style: the alignment, tabs expanded, the word
+    // wrap flag and the caption's own direction.
+    int Flags() const {
+        int flags = int(QStyle::visualAlignment(text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                                align_));
+        flags |= Qt::TextExpandTabs;
+        if (wrap_) flags |= Qt::TextWordWrap;
+        flags |= text_.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        return flags;
+    }
+
+    // Whether the caption in this font is one plain left-to-right line that
+    // the kept layout draws exactly as the style would.
+    bool Kept(const QFont& font) const {
+        if (wrap_ || text_.isEmpty() || text_.isRightToLeft() || (align_ & Qt::AlignJustify)) return false;
+        if (font.underline() || font.overline() || font.strikeOut()) return false;
+        for (const QChar c : text_) {
+            const char16_t u = c.unicode();
+            if (u == '\n' || u == '\r' || u == '\t' || u == 0x9c || u == QChar::LineSeparator ||
+                u == QChar::ParagraphSeparator)
+                return false;
+        }
+        return true;
+    }
+
+    // The caption's one line in the font, laid out on first use.
+    QTextLine Line(const QFont& font) {
+        if (!layout_ || layoutFont_ != font) {
+            layout_ = std::make_unique<QTextLayout>(text_, font, this);
+            QTextOption option;
+            option.setTextDirection(Qt::LeftToRight);
+            option.setAlignment(Qt::AlignLeft);
+            layout_->setTextOption(option);
+            layout_->setCacheEnabled(true);  // keeps the shaped glyphs for the paints
+            layout_->beginLayout();
+            QTextLine line = layout_->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout_->endLayout();
+            layoutFont_ = font;
+        }
+        return layout_->lineAt(0);
+    }
+
+    QString text_;
+    Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
+    bool wrap_ = false;
+    std::unique_ptr<QTextLayout> layout_;  // text_ laid out in layoutFont_
+    QFont layoutFont_;
+};
+
+namespace {
+// Screen readers see a label as static text, as they see a QLabel.
+QAccessibleInterface* CaptionAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType())
+        if (auto* w = dynamic_cast<CaptionWidget*>(object))
+            return new QAccessibleWidget(w, QAccessible::StaticText);
+    return nullptr;
+}
+
+// The factory is in place before the first widget exists: an interface made
+// for it before would be kept.
+CaptionWidget* NewCaptionWidget(QWidget* parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(CaptionAccessible);
+        return true;
+    }();
+    (void)accessible;
+    return new CaptionWidget(parent);
+}
+}  // namespace
+
 Label::Label(Form& owner, const QString& name, const QString& caption)
-    : Control(owner, new QLabel(owner.Client()), name), label_(static_cast<QLabel*>(Widget())) {
-    label_->setText(caption);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    : Control(owner, NewCaptionWidget(owner.Client()), name),
+      label_(static_cast<CaptionWidget*>(Widget())) {
+    label_->SetText(caption);
     // A label's own default fore colour (button text), not the form's: the
     // form's ForeColor would otherwise be inherited through the palette.
     SetForeColor(0x80000012);
     label_->installEventFilter(new EventRouter(label_, owner, on, true));
     UpdateAccessibleName();
 }
-QString Label::Caption() const { return label_->text(); }
+QString Label::Caption() const { return label_->Text(); }
 void Label::SetCaption(const QString& caption) {
     // The same text again changes nothing on the screen: no refit, no
     // relayout, no repaint.
-    if (caption == label_->text()) return;
-    label_->setText(caption);
+    if (caption == label_->Text()) return;
+    label_->SetText(caption);
     if (shrink_) FitFont();
+    // Painted now, where it shows: no update request goes round the event
+    // loop for it.
+    label_->repaint(label_->Uncovered());
     UpdateAccessibleName();
 }
 void Label::SetShrinkToFit(bool on) {
@@ -240,16 +431,18 @@ void Label::SetShrinkToFit(bool on) {
     if (on) FitFont(); else label_->setFont(baseFont_);
 }
 void Label::FitFont() {
-    // The outline a shape may draw over the label's edge is left free.
+    // The outline a shape may draw over the label's edge is left free. The
+    // largest size in quarter points that fits, from the label's own font
+    // down; the layout of the size chosen is the one the label then draws.
     const int room = label_->width() - 1;
     QFont f = baseFont_;
-    const QString text = label_->text();
-    while (f.pointSizeF() > 4 && QFontMetrics(f).horizontalAdvance(text) > room)
-        f.setPointSizeF(f.pointSizeF() - 0.25);
+    while (f.pointSizeF() > 4 && label_->Advance(f) > room) f.setPointSizeF(f.pointSizeF() - 0.25);
     if (f != label_->font()) label_->setFont(f);
 }
-void Label::SetAlignment(Qt::Alignment alignment) { label_->setAlignment(alignment); }
-void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
+Qt::Alignment Label::Alignment() const { return label_->Alignment(); }
+void Label::SetAlignment(Qt::Alignment alignment) { label_->SetAlignment(alignment); }
+bool Label::WordWrap() const { return label_->WordWrap(); }
+void Label::SetWordWrap(bool wrap) { label_->SetWordWrap(wrap); }
 
 // ------------------------------------------------------------------ image
 
@@ -298,6 +491,19 @@ public:
     QPoint a, b;
     int width = 1;
 
+    // A rectangle's one-pixel outline in an opaque colour covers its frame
+    // whole: the frame is the widget's mask and it paints all of it, so that
+    // what lies under the frame (a label's edge) is not painted in vain, nor
+    // the outline again for a change inside it.
+    void Cover() {
+        const bool covers = !isLine && width == 1 && color.alpha() == 255 && !rect().isEmpty();
+        setAttribute(Qt::WA_OpaquePaintEvent, covers);
+        if (covers)
+            setMask(QRegion(rect()) - QRegion(rect().adjusted(1, 1, -1, -1)));
+        else
+            clearMask();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -307,6 +513,7 @@ protected:
         else
             p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    void resizeEvent(QResizeEvent*) override { Cover(); }
 };
 }  // namespace
 
@@ -316,8 +523,10 @@ Shape::Shape(Form& owner, const QString& name)
     Widget()->raise();
 }
 void Shape::SetBorderColor(std::uint32_t vbColor) {
-    static_cast<OutlineWidget*>(Widget())->color = VbColor(vbColor);
-    Widget()->update();
+    auto* w = static_cast<OutlineWidget*>(Widget());
+    w->color = VbColor(vbColor);
+    w->Cover();
+    w->update();
 }
 
 Line::Line(Form& owner, const QString& name, float x1, float y1, float x2, float y2)

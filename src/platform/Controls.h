@@ -14,9 +14,10 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QLabel;
 
 namespace zem {
+
+class CaptionWidget;
 
 class Control {
 public:
@@ -118,12 +119,19 @@ private:
     mutable bool handingOver_ = false;
 };
 
+// A label draws its caption as a standard plain-text label does. The caption
+// is laid out once per change of text or font, and that one layout serves
+// both the shrink-to-fit measure and the painting; a new caption repaints the
+// label's rectangle at once and asks the form for no new layout (the label's
+// size is the form's).
 class Label : public Control {
 public:
     Label(Form& owner, const QString& name, const QString& caption = QString());
     QString Caption() const;
     void SetCaption(const QString& caption);
+    Qt::Alignment Alignment() const;
     void SetAlignment(Qt::Alignment alignment);
+    bool WordWrap() const;
     void SetWordWrap(bool wrap);
     // Keeps the label's size: a caption too wide for it is drawn in a
     // smaller size of the label's font, just small enough to fit whole.
@@ -134,7 +142,7 @@ protected:
 
 private:
     void FitFont();
-    QLabel* label_;
+    CaptionWidget* label_;
     bool shrink_ = false;
     QFont baseFont_;
 };

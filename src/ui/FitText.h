@@ -6,7 +6,6 @@
 #include "platform/Controls.h"
 
 #include <QFontMetricsF>
-#include <QLabel>
 
 namespace zem {
 
@@ -14,12 +13,11 @@ namespace zem {
 // caption (wrapped when the label wraps) fits the label's rectangle.
 inline void FitCaption(Label& label, double smallest = 6.0) {
     QWidget* w = label.Widget();
-    auto* l = static_cast<QLabel*>(w);
     QFont f = w->font();
     const QRect box(0, 0, w->width(), w->height());
-    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    const int flags = label.WordWrap() ? int(Qt::TextWordWrap) : 0;
     while (f.pointSizeF() > smallest) {
-        const QRectF need = QFontMetricsF(f).boundingRect(box, flags, l->text());
+        const QRectF need = QFontMetricsF(f).boundingRect(box, flags, label.Caption());
         if (need.width() <= box.width() && need.height() <= box.height()) break;
         f.setPointSizeF(f.pointSizeF() - 0.25);
     }

@@ -5,7 +5,6 @@
 
 #include "startmenu/MainMenu.h"
 
-#include <QLabel>
 
 namespace zem::test {
 namespace {

@@ -7,7 +7,6 @@
 #include "taskbar/BarHarness.h"
 
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>

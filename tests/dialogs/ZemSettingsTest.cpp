@@ -9,7 +9,6 @@
 #include "taskbar/BarHarness.h"
 #include "taskbar/MainForm.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -79,7 +78,7 @@ TEST_F(SettingsDialog, LooksAsLaidOutWithTheSaveButtonFirstInTheKeyboardOrder) {
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.c.Widget()->geometry(), p.px) << p.c.Name().toStdString();
-        if (auto* l = qobject_cast<QLabel*>(p.c.Widget())) { EXPECT_EQ(l->text(), p.text); }
+        if (auto* l = dynamic_cast<Label*>(&p.c)) { EXPECT_EQ(l->Caption(), p.text); }
         if (auto* b = qobject_cast<QPushButton*>(p.c.Widget())) { EXPECT_EQ(b->text(), p.text); }
     }
 

@@ -20,7 +20,6 @@
 #include "taskbar/MainForm.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -10,7 +10,6 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QLabel>
 
 namespace zem::test {
 namespace {
@@ -58,9 +57,8 @@ TEST_F(StartMenu, ThePanelAndItsItems) {
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 20.25);
     EXPECT_TRUE(font.bold());
     // Word wrap in the narrow band puts the seven letters on seven lines.
-    auto* label = static_cast<QLabel*>(menu->AboutLabel.Widget());
-    EXPECT_TRUE(label->wordWrap());
-    EXPECT_EQ(label->heightForWidth(25) / QFontMetrics(font).lineSpacing(), 7);
+    EXPECT_TRUE(menu->AboutLabel.WordWrap());
+    EXPECT_EQ(menu->AboutLabel.Widget()->heightForWidth(25) / QFontMetrics(font).lineSpacing(), 7);
 
     for (CheckBox* flag : {&menu->ShortCutShow, &menu->SettingMainShow}) {
         EXPECT_FALSE(flag->Visible());

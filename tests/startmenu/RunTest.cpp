@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,7 +93,7 @@ TEST_F(RunDialog, LooksAsLaidOut) {
     EXPECT_EQ(run.Window()->minimumSize(), run.Window()->maximumSize()) << "not resizable";
     EXPECT_FALSE(run.Window()->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_TRUE(run.Window()->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(static_cast<QLabel*>(run.RunText2.Widget())->text(),
+    EXPECT_EQ(run.RunText2.Caption(),
               "Type in the  name of the program you wan't to run, and Zembrel will open it for "
               "you.");
     EXPECT_EQ(run.RunText2.Widget()->geometry(), QRect(8, 8, 297, 33));

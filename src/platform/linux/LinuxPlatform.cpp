@@ -30,9 +30,13 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -107,6 +111,67 @@ qint64 MonotonicMs() {
 constexpr qint64 kSameTickMs = 50;
 }  // namespace
 
+ZoneFileWatch::ZoneFileWatch(const std::string& path) : path_(path) {
+    const auto slash = path_.rfind('/');
+    if (slash == std::string::npos) return;
+    name_ = path_.substr(slash + 1);
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return;
+    const std::string folder = slash == 0 ? "/" : path_.substr(0, slash);
+    folderWatch_ = inotify_add_watch(fd_, folder.c_str(),
+                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (folderWatch_ < 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    WatchFile();
+}
+
+ZoneFileWatch::~ZoneFileWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ZoneFileWatch::Changed() {
+    if (fd_ < 0) return true;
+    bool changed = false, lost = false;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->wd == folderWatch_ && e->len > 0 && name_ != e->name) continue;
+            // A file's watch dropped follows its own event, or its removal here.
+            if (e->wd != folderWatch_ && (e->mask & IN_IGNORED)) continue;
+            changed = true;
+            if (e->wd == folderWatch_ && (e->mask & IN_IGNORED)) lost = true;
+        }
+        if (n < ssize_t(sizeof buf) / 2) break;
+    }
+    if (lost) {
+        // The folder went: no name event would come any more.
+        ::close(fd_);
+        fd_ = -1;
+    } else if (changed) {
+        WatchFile();  // the name may lead to another file now
+    }
+    return changed;
+}
+
+void ZoneFileWatch::WatchFile() {
+    // Follows the link to the file itself; none while the name leads nowhere.
+    const int wd = inotify_add_watch(fd_, path_.c_str(),
+                                     IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (fileWatch_ >= 0 && fileWatch_ != wd && fileWatch_ != folderWatch_) inotify_rm_watch(fd_, fileWatch_);
+    fileWatch_ = wd;
+}
+
+LocaleClockText::LocaleClockText() = default;
+LocaleClockText::~LocaleClockText() = default;
+
 void LocaleClockText::FollowLocale() {
     const QLocale now = QLocale::system();
     if (haveLocale_ && now == locale_) return;
@@ -116,12 +181,32 @@ void LocaleClockText::FollowLocale() {
     textDate_ = QDate();
 }
 
+void LocaleClockText::FollowZone() {
+    // The C library reads the zone on tzset() when TZ changed, and where TZ
+    // is not set, when /etc/localtime changed: a set TZ fixes the zone.
+    const char* tz = std::getenv("TZ");
+    if (!zoneRead_ || hadTz_ != (tz != nullptr) || (tz && tz_ != tz)) {
+        zoneRead_ = true;
+        hadTz_ = tz != nullptr;
+        tz_ = tz ? tz : "";
+        zone_ = tz ? nullptr : std::make_unique<ZoneFileWatch>("/etc/localtime");
+        tzset();
+    } else if (zone_ && zone_->Changed()) {
+        tzset();
+    }
+}
+
 QString LocaleClockText::TimeText() {
     FollowLocale();
-    const QDateTime now = QDateTime::currentDateTime();
-    lastDate_ = now.date();
+    FollowZone();
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    if (!localtime_r(&ts.tv_sec, &local)) return QString();
+    lastDate_ = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     lastReadMs_ = MonotonicMs();
-    return locale_.toString(now.time(), timeFormat_);
+    // A leap second (zones with leap data count one to 60) shows as :59.
+    return locale_.toString(QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)), timeFormat_);
 }
 
 QString LocaleClockText::DateText() {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QLocale>
 #include <memory>
+#include <string>
 
 namespace zem {
 
@@ -35,8 +36,35 @@ public:
 // it does the least: the formats are worked out once per locale, the local
 // time is read once per tick (the date asked for right after the time is
 // that time's date), and the date is written out only when it changes.
+// Tells whether a zone file may have changed since it was last asked: an
+// inotify watch on the file (rewritten, replaced) and on the folder that
+// holds its name (a new link, as tools that set the zone make one), so that
+// the question costs one read that finds nothing. Where the watch cannot be
+// set it always answers yes.
+class ZoneFileWatch {
+public:
+    explicit ZoneFileWatch(const std::string& path);
+    ~ZoneFileWatch();
+    ZoneFileWatch(const ZoneFileWatch&) = delete;
+    ZoneFileWatch& operator=(const ZoneFileWatch&) = delete;
+    bool Changed();
+
+private:
+    void WatchFile();
+    std::string path_, name_;
+    int fd_ = -1;
+    int folderWatch_ = -1;
+    int fileWatch_ = -1;
+};
+
+// The time of day in the system locale's long format. The C library reads
+// the zone again on tzset() only where TZ is not set, looking at
+// /etc/localtime each time; here that happens only after the file or its
+// link changed, not on every tick.
 class LocaleClockText : public ClockText {
 public:
+    LocaleClockText();
+    ~LocaleClockText() override;
     QString TimeText() override;
     QString DateText() override;
     // The locale's long time format without its time-zone part.
@@ -47,6 +75,11 @@ public:
 
 private:
     void FollowLocale();
+    void FollowZone();
+    bool zoneRead_ = false;
+    bool hadTz_ = false;
+    std::string tz_;                       // TZ at the last reading of the zone
+    std::unique_ptr<ZoneFileWatch> zone_;  // none while TZ fixes the zone
 
     QLocale locale_{QLocale::c()};
     bool haveLocale_ = false;
