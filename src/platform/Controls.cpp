@@ -18,6 +18,7 @@
 #include <QStylePainter>
 #include <QTextLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace zem {
@@ -431,12 +432,40 @@ void Label::SetShrinkToFit(bool on) {
     if (on) FitFont(); else label_->setFont(baseFont_);
 }
 void Label::FitFont() {
-    // The outline a shape may draw over the label's edge is left free. The
-    // largest size in quarter points that fits, from the label's own font
-    // down; the layout of the size chosen is the one the label then draws.
-    const int room = label_->width() - 1;
+    // The outline a shape may draw over the label's edge is left free, and
+    // a pixel beside it, so that the text never touches the outline. The
+    // largest size in quarter points up to the label's own font that fits.
+    const int room = label_->width() - 2;
+    const QString text = Caption();
     QFont f = baseFont_;
-    while (f.pointSizeF() > 4 && label_->Advance(f) > room) f.setPointSizeF(f.pointSizeF() - 0.25);
+    const qreal full = f.pointSizeF();
+    if (full > 4 && !text.isEmpty()) {
+        // Each size measured costs a font engine and a shaping: the last
+        // caption's size is tried first (a clock's next text mostly fits it),
+        // then, as text grows about in step with its size, the size that
+        // proportion gives, and its neighbours.
+        auto width = [&](qreal size) {
+            f.setPointSizeF(size);
+            return QFontMetrics(f, label_).horizontalAdvance(text);
+        };
+        qreal size = qBound(4.0, label_->font().pointSizeF(), full);
+        qreal over = full + 0.25;  // the smallest size known to be too wide
+        int w = width(size);
+        if (w > room) {
+            over = size;
+            const qreal steps = qMax(1.0, std::ceil((size - size * qMax(room, 0) / w) * 4));
+            size = qMax(4.0, size - steps * 0.25);
+            w = width(size);
+            while (w > room && size > 4) {
+                over = size;
+                size = qMax(4.0, size - 0.25);
+                w = width(size);
+            }
+        }
+        while (size + 0.25 < over && size + 0.25 <= full && width(size + 0.25) <= room)
+            size += 0.25;
+        f.setPointSizeF(size);
+    }
     if (f != label_->font()) label_->setFont(f);
 }
 Qt::Alignment Label::Alignment() const { return label_->Alignment(); }

@@ -143,7 +143,8 @@ TEST_F(Clock, ATextTooWideForItsLabelIsDrawnSmallerButWhole) {
         Label* label;
         const char* text;
     } cases[] = {
-        {&bar->Clock, "12:58:58 PM"}, {&bar->Clock, "4:15:41 PM"}, {&bar->Clock, "16:15:41"},
+        {&bar->Clock, "12:58:58 PM"}, {&bar->Clock, "11:58:58 PM"}, {&bar->Clock, "4:15:41 PM"},
+        {&bar->Clock, "16:15:41"},
         {&bar->Clock, "오후 12:58:58"},  {&bar->Dater, "22/12/2026"},  {&bar->Dater, "12/22/26"},
         {&bar->Dater, "2026-12-22"},    {&bar->Dater, "22. 12. 2026."},
     };
@@ -153,13 +154,14 @@ TEST_F(Clock, ATextTooWideForItsLabelIsDrawnSmallerButWhole) {
         c.label->SetCaption(c.text);
         QWidget* w = c.label->Widget();
         const QFontMetrics fm(w->font());
-        EXPECT_LE(fm.horizontalAdvance(c.text), w->width() - 1) << c.text;
+        // A pixel is left beside the outline over the label's edge.
+        EXPECT_LE(fm.horizontalAdvance(c.text), w->width() - 2) << c.text;
         EXPECT_LE(fm.height(), w->height()) << c.text;
         // Just small enough: a quarter point more would not fit (or it is 12).
         QFont larger = w->font();
         larger.setPointSizeF(larger.pointSizeF() + 0.25);
         if (w->font().pointSizeF() < 12) {
-            EXPECT_GT(QFontMetrics(larger).horizontalAdvance(c.text), w->width() - 1) << c.text;
+            EXPECT_GT(QFontMetrics(larger).horizontalAdvance(c.text), w->width() - 2) << c.text;
         }
     }
     EXPECT_EQ(bar->Clock.Widget()->size(), clockSize);
