@@ -256,7 +256,7 @@ long FileRegistry::Commit(const EditFn& edit) {
     // A write inside a batch is staged; one after it, before its commit,
     // commits it first, so that its own failure is its own.
     if (batchLock_ >= 0) {
-        if (batchDepth_ > 0) return Stage(edit);
+        if (batchDepth_ > 0) return Apply(edit, true);
         FlushBatch();
     }
     if (!QDir().mkpath(dir_)) return Unwritable("cannot create the folder", errno ? errno : EACCES);
@@ -271,8 +271,14 @@ long FileRegistry::Commit(const EditFn& edit) {
         // The lock stays held until the batch ends: no other writer can
         // come between the writes, and the file is written once.
         batchLock_ = lock.Release();
-        return Stage(edit);
+        return Apply(edit, true);
     }
+    return Apply(edit, false);
+}
+
+// Makes the change on doc_ under the lock: written out at once, or staged
+// for the batch's one commit.
+long FileRegistry::Apply(const EditFn& edit, bool stage) {
     HiveDocument::Edit change;
     std::optional<QByteArray> out = edit(doc_, &change);
     if (!out && id_) return ERROR_SUCCESS;  // nothing changes
@@ -282,24 +288,14 @@ long FileRegistry::Commit(const EditFn& edit) {
     }
     HiveDocument next = doc_;
     if (!next.Adopt(*out, change)) return ERROR_ACCESS_DENIED;  // never writes what it cannot read
+    if (stage) {
+        doc_ = std::move(next);
+        staged_ = true;
+        return ERROR_SUCCESS;
+    }
     const long rc = WriteOut(*out);
     if (rc == ERROR_SUCCESS) doc_ = std::move(next);
     return rc;
-}
-
-long FileRegistry::Stage(const EditFn& edit) {
-    HiveDocument::Edit change;
-    std::optional<QByteArray> out = edit(doc_, &change);
-    if (!out && id_) return ERROR_SUCCESS;  // nothing changes
-    if (!out) {
-        out = doc_.Bytes();
-        change = {};
-    }
-    HiveDocument next = doc_;
-    if (!next.Adopt(*out, change)) return ERROR_ACCESS_DENIED;
-    doc_ = std::move(next);
-    staged_ = true;
-    return ERROR_SUCCESS;
 }
 
 void FileRegistry::BeginBatch() { ++batchDepth_; }

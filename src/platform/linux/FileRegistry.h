@@ -88,7 +88,7 @@ private:
     void Load();
     bool SetAside(const QString& why);
     long Commit(const EditFn& edit);
-    long Stage(const EditFn& edit);
+    long Apply(const EditFn& edit, bool stage);
     void FlushBatch();
     long WriteOut(const QByteArray& out);
     long Unwritable(const QString& what, int err);
