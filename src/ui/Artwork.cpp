@@ -56,14 +56,22 @@ struct Picture {
     QRectF art;
 };
 
-// What the bar shows as it first appears.
-const Picture kBarPictures[] = {
-    {"start", 60, 30, QRectF(0, 0, 60, 30)},     {"icon", 32, 32, QRectF(0, 0, 32, 32)},
-    {"browser", 24, 23, QRectF(1, 0, 22, 22)},   {"notepad", 24, 23, QRectF(1, 0, 22, 22)},
-    {"player", 24, 23, QRectF(1, 0, 22, 22)},    {"prompt", 24, 23, QRectF(1, 0, 22, 22)},
-    {"explorer", 24, 23, QRectF(1, 0, 22, 22)},  {"cabinet", 24, 23, QRectF(1, 0, 22, 22)},
+// What the bar shows as it first appears: the start button, the window
+// icon and the seven quick-launch icons. 24 px from one quick-launch icon
+// to the next, 23 px of bar: a 22 px icon with a pixel of room each side.
+const Picture kStartButton = {"start", 60, 30, QRectF(0, 0, 60, 30)};
+const Picture kWindowIcon = {"icon", 32, 32, QRectF(0, 0, 32, 32)};
+const Picture kQuickLaunch[] = {
+    {"browser", 24, 23, QRectF(1, 0, 22, 22)},  {"notepad", 24, 23, QRectF(1, 0, 22, 22)},
+    {"player", 24, 23, QRectF(1, 0, 22, 22)},   {"prompt", 24, 23, QRectF(1, 0, 22, 22)},
+    {"explorer", 24, 23, QRectF(1, 0, 22, 22)}, {"cabinet", 24, 23, QRectF(1, 0, 22, 22)},
     {"volume", 24, 23, QRectF(1, 0, 22, 22)},
 };
+
+void RegisterResources() {
+    static const bool registered = (InitArtwork(), true);
+    (void)registered;
+}
 
 // The bar's pictures drawn ahead on a thread of their own, by key; read
 // only after the thread is joined.
@@ -80,15 +88,18 @@ void JoinDrawing() {
 }  // namespace
 
 BarPrerender::BarPrerender() {
-    static const bool registered = (InitArtwork(), true);
-    (void)registered;
+    RegisterResources();
     if (drawing || drawn) return;
     const qreal ratio = PixelRatio();
     drawn = new std::map<QString, QImage>;
     drawing = new std::thread([ratio, out = drawn] {
-        for (const Picture& p : kBarPictures)
+        auto ahead = [&](const Picture& p) {
             (*out)[Key(p.name, p.width, p.height, p.art, ratio)] =
                 Draw(p.name, p.width, p.height, p.art, ratio);
+        };
+        ahead(kStartButton);
+        ahead(kWindowIcon);
+        for (const Picture& p : kQuickLaunch) ahead(p);
     });
 }
 
@@ -104,8 +115,7 @@ BarPrerender::~BarPrerender() {
 }
 
 QPixmap Render(const QString& name, int width, int height, const QRectF& art) {
-    static const bool registered = (InitArtwork(), true);
-    (void)registered;
+    RegisterResources();
     const qreal ratio = PixelRatio();
     // Qt's pixmap cache holds them; it is emptied before the application
     // object goes, so no pixmap outlives it.
@@ -128,15 +138,13 @@ QPixmap Render(const QString& name, int width, int height) {
     return Render(name, width, height, QRectF(0, 0, width, height));
 }
 
-QPixmap StartButton() { return Render("start", 60, 30); }
+static QPixmap Render(const Picture& p) { return Render(p.name, p.width, p.height, p.art); }
+
+QPixmap StartButton() { return Render(kStartButton); }
 
 QPixmap QuickLaunchIcon(int index) {
-    static const char* names[] = {"browser",  "notepad", "player", "prompt",
-                                  "explorer", "cabinet", "volume"};
     if (index < 0 || index > 6) return QPixmap();
-    // 24 px to the next icon, 23 px of bar: a 22 px icon with a pixel of
-    // room on each side.
-    return Render(names[index], 24, 23, QRectF(1, 0, 22, 22));
+    return Render(kQuickLaunch[index]);
 }
 
 QPixmap SystemIcon(int index) {
@@ -151,7 +159,7 @@ QIcon WindowIcon() {
     // to the window system per icon, so a new icon for each new window would
     // keep a copy per window alive until that cache is full. Kept for the
     // whole run, never destroyed after the application object.
-    static const QIcon* icon = new QIcon(Render("icon", 32, 32));
+    static const QIcon* icon = new QIcon(Render(kWindowIcon));
     return *icon;
 }
 
