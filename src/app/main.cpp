@@ -1,6 +1,7 @@
 // Zembrel: wires the real platform and starts the shell.
 #include "app/STARTUP.h"
 #include "app/SessionLink.h"
+#include "taskbar/MainForm.h"
 #include "platform/Runtime.h"
 #include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
         QIcon::setThemeName("Adwaita");
     zem::InstallFonts();
+    // The bar's faces are loaded meanwhile as far as threads share them.
+    zem::FaceWarmup barFaces(&zem::MainForm::FirstFaces);
 
     // One shell per display: a second one says so and leaves everything as it is.
     zem::ShellInstance instance;

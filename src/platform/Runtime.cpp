@@ -40,8 +40,37 @@ void InstallFonts() {
                                           "DejaVu Sans"});
 }
 
+namespace {
+// Whether the font database holds a family by this name, from any foundry
+// ("Name" or "Name [Foundry]").
+bool Installed(const QStringList& families, const QString& name) {
+    for (const QString& f : families) {
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return true;
+        if (f.size() > name.size() + 2 && f.startsWith(name, Qt::CaseInsensitive) &&
+            f.at(name.size()) == u' ' && f.at(name.size() + 1) == u'[')
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 QFont VbFont(const QString& family, double points, bool bold) {
     QFont font(family);
+    // A classic name that no installed font carries is asked for by its
+    // installed substitutes, in their order. Qt reaches the same face through
+    // the substitutes, but only after asking fontconfig for the fallbacks of
+    // a family it does not have (a sort of every installed font); the
+    // fallbacks of the face itself stay as they were.
+    const QStringList substitutes = QFont::substitutes(family);
+    if (!substitutes.isEmpty()) {
+        const QStringList installed = QFontDatabase::families();
+        if (!Installed(installed, family)) {
+            QStringList faces;
+            for (const QString& s : substitutes)
+                if (Installed(installed, s)) faces << s;
+            if (!faces.isEmpty()) font.setFamilies(faces);
+        }
+    }
     font.setPointSizeF(points);
     font.setBold(bold);
     // This heavy condensed display face is stood in for by a bold narrow one.

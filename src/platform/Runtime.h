@@ -62,6 +62,8 @@ std::function<void(Args...)> Handler(F* form, void (F::*member)(Args...)) {
 // &H00BBGGRR& colours and &H800000xx& system colours.
 QColor VbColor(std::uint32_t value);
 // A font by its classic name; substitutes are installed by InstallFonts().
+// A name no installed font carries comes back as its installed substitutes
+// (families()), the face Qt would draw for the name.
 QFont VbFont(const QString& family, double points, bool bold = false);
 // Maps the classic font names onto installed fonts. Safe to call twice.
 void InstallFonts();

@@ -5,7 +5,16 @@
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
 
+#include <QGuiApplication>
+
 namespace zem {
+
+namespace {
+QFont BarFont() { return VbFont("MS Sans Serif", 8.25, true); }
+QFont ClockFont() { return VbFont("Impact", 12); }
+}  // namespace
+
+QList<QFont> MainForm::FirstFaces() { return {QGuiApplication::font(), BarFont(), ClockFont()}; }
 
 MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     LayOut();
@@ -73,7 +82,7 @@ void MainForm::LayOut() {
     SetClientSize(23880, 345);
     SetBackColor(0x00FFC0C0);
     SetForeColor(0x00FF8080);
-    SetFont(VbFont("MS Sans Serif", 8.25, true));
+    SetFont(BarFont());
     SetIcon(Artwork::WindowIcon());
 
     MMEasySwitch.Move(120, 0, 255, 375);
@@ -96,12 +105,12 @@ void MainForm::LayOut() {
     DesktopSwitch.SetToolTipText("Desktop");
     Clock.Move(11160, 0, 855, 375);
     Clock.SetBackColor(0x00FF8080);
-    Clock.SetFont(VbFont("Impact", 12));
+    Clock.SetFont(ClockFont());
     Clock.SetShrinkToFit(true);  // the user's time format whole, at the label's size
     Shape1.Move(11160, 0, 855, 375);
     Dater.Move(12120, 0, 1095, 375);
     Dater.SetBackColor(0x00FFC0C0);
-    Dater.SetFont(VbFont("Impact", 12));
+    Dater.SetFont(ClockFont());
     Dater.SetShrinkToFit(true);
     StartButCheck.Move(23760, 0, 90, 375);
     StartButCheck.SetVisible(false);

@@ -49,6 +49,10 @@ public:
     // Places and shows the start menu on the bar's side.
     void OpenStartMenu();
 
+    // The faces the bar lays out as it first appears: the application's
+    // default (its controls are made in it), the bar's own and the clock's.
+    static QList<QFont> FirstFaces();
+
 protected:
     void Load() override;
 

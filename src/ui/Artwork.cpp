@@ -1,5 +1,7 @@
 #include "ui/Artwork.h"
 
+#include "platform/Aside.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -101,6 +103,7 @@ BarPrerender::BarPrerender() {
         ahead(kWindowIcon);
         for (const Picture& p : kQuickLaunch) ahead(p);
     });
+    RunBeside(*drawing);
 }
 
 std::size_t DrawnAheadLeft() {

@@ -1,5 +1,10 @@
 #include "platform/linux/FontWarmup.h"
 
+#include "platform/Aside.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+
 #include <fontconfig/fontconfig.h>
 
 namespace zem {
@@ -8,11 +13,30 @@ namespace zem {
 // what a first font costs (about 10 ms); the X connection and Qt's plugins
 // take about as long and need no fonts. fontconfig is thread-safe: a caller
 // that comes while the load runs loads or waits on its own, never wrongly.
-FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) {}
+FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) { RunBeside(thread_); }
 
 FontConfigWarmup::~FontConfigWarmup() { Join(); }
 
 void FontConfigWarmup::Join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+// Qt's font database and its functions are thread-safe, and a font is
+// measured on any thread. The main thread asks for the same faces a few
+// milliseconds later; it waits under Qt's font database lock while this
+// thread loads one, never loads one wrongly. The faces' engines made here
+// belong to this thread and go with it.
+FaceWarmup::FaceWarmup(std::function<QList<QFont>()> faces)
+    : thread_([faces = std::move(faces)] {
+          QFontDatabase::families();
+          for (const QFont& face : faces()) QFontMetrics(face).horizontalAdvance(QStringLiteral("0"));
+      }) {
+    RunBeside(thread_);
+}
+
+FaceWarmup::~FaceWarmup() { Join(); }
+
+void FaceWarmup::Join() {
     if (thread_.joinable()) thread_.join();
 }
 
