@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -140,5 +141,11 @@ int main(int argc, char** argv) {
         if (session && session->startMenuKey) session->startMenuKey();
     };
     forms.Get<zem::STARTUP>();
+    // The faces' thread ended long before; the memory its own font engines
+    // held, freed between blocks the bar keeps, goes back to the system.
+    QTimer::singleShot(1000, &app, [&barFaces] {
+        barFaces.Join();
+        malloc_trim(0);
+    });
     return app.exec();
 }

@@ -41,16 +41,16 @@ void InstallFonts() {
 }
 
 namespace {
-// Whether the font database holds a family by this name, from any foundry
-// ("Name" or "Name [Foundry]").
-bool Installed(const QStringList& families, const QString& name) {
+// The name of a family the font database holds, as the database spells it
+// (without a "[Foundry]"); empty when it holds none.
+QString InstalledName(const QStringList& families, const QString& name) {
     for (const QString& f : families) {
-        if (f.compare(name, Qt::CaseInsensitive) == 0) return true;
+        if (f.compare(name, Qt::CaseInsensitive) == 0) return f;
         if (f.size() > name.size() + 2 && f.startsWith(name, Qt::CaseInsensitive) &&
             f.at(name.size()) == u' ' && f.at(name.size() + 1) == u'[')
-            return true;
+            return f.left(name.size());
     }
-    return false;
+    return QString();
 }
 }  // namespace
 
@@ -64,10 +64,12 @@ QFont VbFont(const QString& family, double points, bool bold) {
     const QStringList substitutes = QFont::substitutes(family);
     if (!substitutes.isEmpty()) {
         const QStringList installed = QFontDatabase::families();
-        if (!Installed(installed, family)) {
+        if (InstalledName(installed, family).isEmpty()) {
             QStringList faces;
-            for (const QString& s : substitutes)
-                if (Installed(installed, s)) faces << s;
+            for (const QString& s : substitutes) {
+                const QString face = InstalledName(installed, s);
+                if (!face.isEmpty()) faces << face;
+            }
             if (!faces.isEmpty()) font.setFamilies(faces);
         }
     }

@@ -4,6 +4,7 @@
 #include "startmenu/MainMenu.h"
 #include "taskbar/MainForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -44,6 +45,23 @@ TEST_F(Bar, EveryControlSitsAtItsPlace) {
     EXPECT_EQ(bar->FileName.Widget()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
     EXPECT_FALSE(bar->StartButton.Picture().isNull());
     EXPECT_FALSE(bar->Window()->windowIcon().isNull());
+}
+
+// The faces loaded ahead at start-up are the ones the bar is laid out in:
+// each control's face (family, weight, slant) is among them, at any size.
+TEST_F(Bar, TheFacesLoadedAheadAreTheBarsOwn) {
+    const QList<QFont> ahead = MainForm::FirstFaces();
+    auto among = [&](const QFont& f) {
+        for (const QFont& a : ahead)
+            if (a.families() == f.families() && a.weight() == f.weight() && a.style() == f.style())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(among(QApplication::font())) << "controls are made in the default face";
+    EXPECT_TRUE(among(bar->Window()->font()));
+    for (Control* c : std::initializer_list<Control*>{&bar->FileName, &bar->Clock, &bar->Dater,
+                                                      &bar->MMEasySwitch, &bar->AlwaysTopSwitch})
+        EXPECT_TRUE(among(c->Widget()->font())) << c->Name().toStdString();
 }
 
 TEST_F(Bar, TheHintBoxNamesWhatIsUnderTheMouse) {
