@@ -1,5 +1,7 @@
 #include "ui/Artwork.h"
 
+#include "platform/ShortThread.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,7 +11,6 @@
 
 #include <cmath>
 #include <map>
-#include <thread>
 
 // The resource file lives in a static library: register it before first use.
 static void InitArtwork() { Q_INIT_RESOURCE(resources); }
@@ -75,13 +76,12 @@ void RegisterResources() {
 
 // The bar's pictures drawn ahead on a thread of their own, by key; read
 // only after the thread is joined.
-std::thread* drawing = nullptr;
+zem::ShortThread* drawing = nullptr;
 std::map<QString, QImage>* drawn = nullptr;
 
 void JoinDrawing() {
     if (!drawing) return;
-    drawing->join();
-    delete drawing;
+    delete drawing;  // joins
     drawing = nullptr;
 }
 
@@ -92,7 +92,7 @@ BarPrerender::BarPrerender() {
     if (drawing || drawn) return;
     const qreal ratio = PixelRatio();
     drawn = new std::map<QString, QImage>;
-    drawing = new std::thread([ratio, out = drawn] {
+    drawing = new ShortThread([ratio, out = drawn] {
         auto ahead = [&](const Picture& p) {
             (*out)[Key(p.name, p.width, p.height, p.art, ratio)] =
                 Draw(p.name, p.width, p.height, p.art, ratio);

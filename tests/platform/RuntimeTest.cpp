@@ -1,11 +1,20 @@
 // The form runtime: life of forms, notifications, event order, timers,
 // error traps and twips.
 #include "fakes/FakePlatform.h"
+#include "platform/ShortThread.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace zem::test {
 namespace {
@@ -383,6 +392,52 @@ TEST_F(Runtime, TwipsReadBackWhatWasWritten) {
     // A window moved by other means reads its real place.
     p.Window()->move(0, 400);
     EXPECT_FLOAT_EQ(p.Top(), 6000);
+}
+
+// Whether an address lies in any mapping of this process.
+bool Mapped(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream in(line);
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        if (in >> std::hex >> from >> dash >> to && from <= address && address < to) return true;
+    }
+    return false;
+}
+
+TEST(ShortThread, RunsTheJobElsewhereJoinWaitsAndTheStackGoes) {
+    const auto caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::uintptr_t stackAddress = 0;
+    bool done = false;
+    ShortThread t([&] {
+        // A deep frame, as drawing code takes: the stack must hold it.
+        volatile char buffer[256 * 1024];
+        std::memset(const_cast<char*>(buffer), 1, sizeof buffer);
+        stackAddress = reinterpret_cast<std::uintptr_t>(&buffer[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ranOn = std::this_thread::get_id();
+        done = buffer[sizeof buffer - 1] == 1;
+    });
+    t.Join();
+    EXPECT_TRUE(done);
+    EXPECT_NE(ranOn, caller);
+    ASSERT_NE(stackAddress, 0u);
+    EXPECT_FALSE(Mapped(stackAddress)) << "the job's stack is still mapped after the join";
+    t.Join();  // a second join is a no-op
+}
+
+TEST(ShortThread, TheDestructorJoins) {
+    bool done = false;
+    {
+        ShortThread t([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            done = true;
+        });
+    }
+    EXPECT_TRUE(done);
 }
 
 }  // namespace

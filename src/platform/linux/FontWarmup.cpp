@@ -12,8 +12,6 @@ FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) {}
 
 FontConfigWarmup::~FontConfigWarmup() { Join(); }
 
-void FontConfigWarmup::Join() {
-    if (thread_.joinable()) thread_.join();
-}
+void FontConfigWarmup::Join() { thread_.Join(); }
 
 }  // namespace zem

@@ -3,7 +3,7 @@
 // wait for it.
 #pragma once
 
-#include <thread>
+#include "platform/ShortThread.h"
 
 namespace zem {
 
@@ -20,7 +20,7 @@ public:
     void Join();
 
 private:
-    std::thread thread_;
+    ShortThread thread_;
 };
 
 }  // namespace zem

@@ -1,0 +1,36 @@
+// A thread for one short job at start-up that leaves no memory behind.
+//
+// The C library keeps the stack of a joined thread for the next thread to
+// come, with the pages next to its thread block still in use: about 20 kB
+// for the whole run after a job that is long done. A ShortThread runs on a
+// stack of its own that is unmapped when it is joined. Where no thread can
+// be made, the job runs at once on the caller's thread.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
+
+namespace zem {
+
+class ShortThread {
+public:
+    explicit ShortThread(std::function<void()> job);
+    ~ShortThread();  // joins
+    ShortThread(const ShortThread&) = delete;
+    ShortThread& operator=(const ShortThread&) = delete;
+
+    // Waits until the job is done; at once when it is.
+    void Join();
+
+private:
+    static void* Run(void* self);
+
+    std::function<void()> job_;
+    pthread_t thread_{};
+    void* stack_ = nullptr;
+    bool running_ = false;
+};
+
+}  // namespace zem
