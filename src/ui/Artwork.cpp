@@ -1,13 +1,13 @@
 #include "ui/Artwork.h"
 
 #include "platform/ShortThread.h"
+#include "ui/SvgDraw.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
-#include <QSvgRenderer>
 
 #include <cmath>
 #include <map>
@@ -42,12 +42,9 @@ QImage Draw(const QString& name, int width, int height, const QRectF& art, qreal
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    QSvgRenderer svg(":/art/" + name + ".svg");
-    if (svg.isValid()) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        svg.render(&p, art);
-    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    SvgDraw::Render(":/art/" + name + ".svg", p, art);
     return image;
 }
 
@@ -100,6 +97,9 @@ BarPrerender::BarPrerender() {
         ahead(kStartButton);
         ahead(kWindowIcon);
         for (const Picture& p : kQuickLaunch) ahead(p);
+        // The bar at rest draws no SVG: the renderer goes until a later
+        // picture needs it.
+        SvgDraw::Release();
     });
 }
 
