@@ -4,6 +4,9 @@
 //   DISPLAY=:1 build/bench/zembrel_startup_bench [trials] [idle-seconds]
 //   ZEMBREL_BENCH_BASELINE=<another build of zembrel>: that build too, in the
 //   same turns ("baseline" rows), for a before/after in one run
+//   ZEMBREL_BENCH_PANEL="<command> <args>": another panel as well (words split
+//   on blanks, no shell), e.g. "tint2 -c bench/tint2-clock-seconds.conf": its
+//   start-up, memory and idle beside the rest, in the same turns
 //
 // The floor is zembrel_floor (Floor.cpp): a frameless 1594 x 25 Qt window
 // with one text label, linked to Qt Widgets alone, so that it pays for
@@ -34,12 +37,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +228,7 @@ struct Program {
     std::vector<std::string> argv;
     std::map<std::string, std::string> env;
     std::string freshDir;  // emptied before every start (a first start)
+    bool quiet = false;    // its output goes nowhere
 };
 
 void RemoveTree(const std::string& path) { QDir(QString::fromStdString(path)).removeRecursively(); }
@@ -232,6 +238,11 @@ pid_t Launch(const Program& p) {
     if (pid == 0) {
         for (const auto& [k, v] : p.env) setenv(k.c_str(), v.c_str(), 1);
         unsetenv("QT_QPA_PLATFORM");
+        if (p.quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
         std::vector<char*> argv;
         for (const auto& a : p.argv) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -391,13 +402,32 @@ int main(int argc, char** argv) {
         shell("first, +500 entries", "first500", withExtra, true),
         shell("on disk, +500 entries", "warm500", withExtra, false),
     };
+    size_t baselineIndex = 0;  // the baseline's "on disk" row
     if (const char* baseline = std::getenv("ZEMBREL_BENCH_BASELINE"); baseline && *baseline) {
         programs.push_back(shell("baseline first start", "bfirst", systemDirs, true, baseline));
+        baselineIndex = programs.size();
         programs.push_back(shell("baseline on disk", "bwarm", systemDirs, false, baseline));
+    }
+    size_t panelIndex = 0;
+    if (const char* panel = std::getenv("ZEMBREL_BENCH_PANEL"); panel && *panel) {
+        Program p{"", {}, {{"HOME", t + "/home"}}, {}, true};
+        QStringList words = QString::fromLocal8Bit(panel).split(' ', Qt::SkipEmptyParts);
+        // Found on PATH now, so that the search is outside the time measured.
+        const QString found = words.isEmpty() ? QString() : QStandardPaths::findExecutable(words[0]);
+        if (found.isEmpty() && (words.isEmpty() || !words[0].contains('/'))) {
+            std::fprintf(stderr, "ZEMBREL_BENCH_PANEL: no program \"%s\"\n", panel);
+            return 1;
+        }
+        if (!found.isEmpty()) words[0] = found;
+        for (const QString& word : words) p.argv.push_back(word.toStdString());
+        p.name = "panel: " + p.argv[0].substr(p.argv[0].find_last_of('/') + 1);
+        panelIndex = programs.size();
+        programs.push_back(p);
     }
     // The folders of an earlier run for the "on disk" rows.
     for (const Program& p : programs) {
-        if (!p.freshDir.empty() || p.argv[0] == floor.argv[0]) continue;
+        if (!p.freshDir.empty() || p.argv[0] == floor.argv[0] || (panelIndex && &p == &programs[panelIndex]))
+            continue;
         const Started s = StartAndWatch(watch, p);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         End(s.pid);
@@ -426,7 +456,8 @@ int main(int argc, char** argv) {
     std::printf("  %-24s %10s %12s %12s %8s\n", "program", "Rss", "Pss_Anon", "Pss_Shmem",
                 "threads");
     std::vector<size_t> measured = {0, 2, 4};
-    if (programs.size() > 6) measured.push_back(6);
+    if (baselineIndex) measured.push_back(baselineIndex);
+    if (panelIndex) measured.push_back(panelIndex);
     for (size_t k : measured) {
         const Started s = StartAndWatch(watch, programs[k]);
         std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -440,13 +471,15 @@ int main(int argc, char** argv) {
     std::printf("idle, window keeper off: %d s after 5 s of rest, per minute\n", idleSeconds);
     // One shell runs per display: a baseline build idles in a second round
     // beside the floors again, right after this build's round.
+    // Another panel idles in the first round.
     std::vector<size_t> idleShells = {2};
-    if (programs.size() > 6) idleShells.push_back(6);
+    if (baselineIndex) idleShells.push_back(baselineIndex);
     for (size_t shellIndex : idleShells) {
         Program ticking = programs[0];
         ticking.name = "floor, label each 1 s";
         ticking.argv = {ZEMBREL_FLOOR, "--clock"};
-        const std::vector<const Program*> idle = {&programs[0], &ticking, &programs[shellIndex]};
+        std::vector<const Program*> idle = {&programs[0], &ticking, &programs[shellIndex]};
+        if (panelIndex && shellIndex == 2) idle.push_back(&programs[panelIndex]);
         std::vector<Started> started;
         for (const Program* p : idle) started.push_back(StartAndWatch(watch, *p));
         std::this_thread::sleep_for(std::chrono::seconds(5));

@@ -167,18 +167,60 @@ QString CheckBox::Caption() const { return box_->text(); }
 
 // ------------------------------------------------------------------ text box
 
+// An empty box without the focus shows its panel alone: no text, no cursor.
+// A new font is laid out only when text or the focus comes, so that a face
+// that would draw nothing is not loaded for it (a form's font reaches its
+// empty boxes as it is set).
 class EditWidget : public QLineEdit {
 public:
-    EditWidget(QWidget* parent, TextBox& owner) : QLineEdit(parent), owner_(owner) {}
+    EditWidget(QWidget* parent, TextBox& owner) : QLineEdit(parent), owner_(owner) {
+        QObject::connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!text().isEmpty()) TakeFont();
+        });
+    }
 
 protected:
     void showEvent(QShowEvent* e) override {
         owner_.HandOver();
         QLineEdit::showEvent(e);
     }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) TakeFont();
+        return QLineEdit::event(e);
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange && text().isEmpty() && !hasFocus() &&
+            placeholderText().isEmpty()) {
+            fontHeld_ = true;
+            QWidget::changeEvent(e);  // the repaint and the size hint's change
+            return;
+        }
+        QLineEdit::changeEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        if (!fontHeld_ || !text().isEmpty() || hasFocus() || !placeholderText().isEmpty()) {
+            TakeFont();
+            QLineEdit::paintEvent(e);
+            return;
+        }
+        // What QLineEdit paints of an empty box without the focus.
+        QPainter p(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    }
 
 private:
+    // Lays the text out in the widget's font, if a change of it was held.
+    void TakeFont() {
+        if (!fontHeld_) return;
+        fontHeld_ = false;
+        QEvent change(QEvent::FontChange);
+        QLineEdit::changeEvent(&change);
+    }
+
     TextBox& owner_;
+    bool fontHeld_ = false;
 };
 
 TextBox::TextBox(Form& owner, const QString& name)

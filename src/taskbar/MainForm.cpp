@@ -14,7 +14,7 @@ QFont BarFont() { return VbFont("MS Sans Serif", 8.25, true); }
 QFont ClockFont() { return VbFont("Impact", 12); }
 }  // namespace
 
-QList<QFont> MainForm::FirstFaces() { return {QGuiApplication::font(), BarFont(), ClockFont()}; }
+QList<QFont> MainForm::FirstFaces() { return {QGuiApplication::font(), ClockFont()}; }
 
 MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     LayOut();

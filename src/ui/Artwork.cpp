@@ -1,17 +1,16 @@
 #include "ui/Artwork.h"
 
-#include "platform/Aside.h"
+#include "platform/ShortThread.h"
+#include "ui/SvgDraw.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QScreen>
-#include <QSvgRenderer>
 
 #include <cmath>
 #include <map>
-#include <thread>
 
 // The resource file lives in a static library: register it before first use.
 static void InitArtwork() { Q_INIT_RESOURCE(resources); }
@@ -43,12 +42,9 @@ QImage Draw(const QString& name, int width, int height, const QRectF& art, qreal
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    QSvgRenderer svg(":/art/" + name + ".svg");
-    if (svg.isValid()) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        svg.render(&p, art);
-    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    SvgDraw::Render(":/art/" + name + ".svg", p, art);
     return image;
 }
 
@@ -77,13 +73,12 @@ void RegisterResources() {
 
 // The bar's pictures drawn ahead on a thread of their own, by key; read
 // only after the thread is joined.
-std::thread* drawing = nullptr;
+zem::ShortThread* drawing = nullptr;
 std::map<QString, QImage>* drawn = nullptr;
 
 void JoinDrawing() {
     if (!drawing) return;
-    drawing->join();
-    delete drawing;
+    delete drawing;  // joins
     drawing = nullptr;
 }
 
@@ -94,7 +89,7 @@ BarPrerender::BarPrerender() {
     if (drawing || drawn) return;
     const qreal ratio = PixelRatio();
     drawn = new std::map<QString, QImage>;
-    drawing = new std::thread([ratio, out = drawn] {
+    drawing = new ShortThread([ratio, out = drawn] {
         auto ahead = [&](const Picture& p) {
             (*out)[Key(p.name, p.width, p.height, p.art, ratio)] =
                 Draw(p.name, p.width, p.height, p.art, ratio);
@@ -102,8 +97,10 @@ BarPrerender::BarPrerender() {
         ahead(kStartButton);
         ahead(kWindowIcon);
         for (const Picture& p : kQuickLaunch) ahead(p);
+        // The bar at rest draws no SVG: the renderer goes until a later
+        // picture needs it.
+        SvgDraw::Release();
     });
-    RunBeside(*drawing);
 }
 
 std::size_t DrawnAheadLeft() {

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -230,6 +231,51 @@ TEST_F(LabelLook, ScreenReadersSeeStaticTextNamedByTheCaption) {
     EXPECT_EQ(a->text(QAccessible::Name), "12:34:56");
     form->Text.SetCaption(QString());
     EXPECT_EQ(a->text(QAccessible::Name), "Text");
+}
+
+// A box's font reaches the line edit only when text or the focus comes;
+// until then it shows its panel alone. At every step it looks exactly as a
+// QLineEdit that had the font from the start.
+struct BoxForm : Form {
+    explicit BoxForm(FormRegistry& f) : Form(f, "BoxForm") { SetClientSize(6000, 3000); }
+    TextBox Box{*this, "Box"};
+};
+
+TEST(TextBoxLook, AFontSetWhileEmptyLooksAsTheLineEditsOwnOnceTextComes) {
+    FakeShell shell;
+    BoxForm& form = shell.forms.Get<BoxForm>();
+    form.Box.Move(0, 0, 3000, 375);
+    form.Box.SetBackColor(0x00FFFFFF);
+    form.Show();
+    QLineEdit* edit = form.Box.Edit();
+    const QFont bold = VbFont("MS Sans Serif", 8.25, true);
+    const QFont big = VbFont("MS Sans Serif", 13.5);
+    struct Step {
+        const QFont* formFont;  // set on the form before the text
+        const char* text;
+    };
+    const Step steps[] = {
+        {&bold, ""}, {nullptr, "Runs a program"}, {nullptr, ""}, {&big, ""}, {nullptr, "Wg"},
+    };
+    for (const Step& step : steps) {
+        if (step.formFont) form.SetFont(*step.formFont);
+        form.Box.SetText(QString::fromUtf8(step.text));
+        QLineEdit reference(form.Client());
+        reference.setFont(edit->font());
+        reference.setPalette(edit->palette());
+        reference.setAutoFillBackground(edit->autoFillBackground());
+        reference.setText(edit->text());
+        reference.resize(edit->size());
+        EXPECT_EQ(Rendered(edit), Rendered(&reference))
+            << "text \"" << step.text << "\" in " << qPrintable(edit->font().toString());
+        // Text is laid out in the form's font, not the one the box was made
+        // with: the cursor stands where the reference's does.
+        if (*step.text) {
+            EXPECT_EQ(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                      reference.inputMethodQuery(Qt::ImCursorRectangle).toRect())
+                << "text \"" << step.text << "\"";
+        }
+    }
 }
 
 }  // namespace

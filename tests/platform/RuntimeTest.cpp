@@ -1,11 +1,23 @@
 // The form runtime: life of forms, notifications, event order, timers,
 // error traps and twips.
 #include "fakes/FakePlatform.h"
+#include "platform/ShortThread.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace zem::test {
 namespace {
@@ -383,6 +395,91 @@ TEST_F(Runtime, TwipsReadBackWhatWasWritten) {
     // A window moved by other means reads its real place.
     p.Window()->move(0, 400);
     EXPECT_FLOAT_EQ(p.Top(), 6000);
+}
+
+// Whether an address lies in any mapping of this process.
+bool Mapped(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream in(line);
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        if (in >> std::hex >> from >> dash >> to && from <= address && address < to) return true;
+    }
+    return false;
+}
+
+TEST(ShortThread, RunsTheJobElsewhereJoinWaitsAndTheStackGoes) {
+    const auto caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::uintptr_t stackAddress = 0;
+    bool done = false;
+    ShortThread t([&] {
+        // A deep frame, as drawing code takes: the stack must hold it.
+        volatile char buffer[256 * 1024];
+        std::memset(const_cast<char*>(buffer), 1, sizeof buffer);
+        stackAddress = reinterpret_cast<std::uintptr_t>(&buffer[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ranOn = std::this_thread::get_id();
+        done = buffer[sizeof buffer - 1] == 1;
+    });
+    t.Join();
+    EXPECT_TRUE(done);
+    EXPECT_NE(ranOn, caller);
+    ASSERT_NE(stackAddress, 0u);
+    EXPECT_FALSE(Mapped(stackAddress)) << "the job's stack is still mapped after the join";
+    t.Join();  // a second join is a no-op
+}
+
+// The CPUs a job may use, read by the job itself; `callerCpus` those of the
+// caller.
+cpu_set_t JobCpus(cpu_set_t* callerCpus) {
+    CPU_ZERO(callerCpus);
+    pthread_getaffinity_np(pthread_self(), sizeof *callerCpus, callerCpus);
+    cpu_set_t seen;
+    CPU_ZERO(&seen);
+    ShortThread t([&seen] { pthread_getaffinity_np(pthread_self(), sizeof seen, &seen); });
+    t.Join();
+    return seen;
+}
+
+// A job starts on another CPU than its caller's and keeps every other CPU
+// the caller may use; with one CPU it shares it.
+TEST(ShortThread, TheJobStartsOffTheCallersCpu) {
+    cpu_set_t mine;
+    const cpu_set_t job = JobCpus(&mine);
+    if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one CPU";
+    EXPECT_EQ(CPU_COUNT(&job), CPU_COUNT(&mine) - 1);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &job)) {
+            EXPECT_TRUE(CPU_ISSET(cpu, &mine)) << cpu;
+        }
+    }
+
+    int only = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && only < 0; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) only = cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(only, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    cpu_set_t single;
+    const cpu_set_t shared = JobCpus(&single);
+    pthread_setaffinity_np(pthread_self(), sizeof mine, &mine);
+    EXPECT_EQ(CPU_COUNT(&shared), 1);
+    EXPECT_TRUE(CPU_ISSET(only, &shared));
+}
+
+TEST(ShortThread, TheDestructorJoins) {
+    bool done = false;
+    {
+        ShortThread t([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            done = true;
+        });
+    }
+    EXPECT_TRUE(done);
 }
 
 }  // namespace

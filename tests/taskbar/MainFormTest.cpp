@@ -47,8 +47,9 @@ TEST_F(Bar, EveryControlSitsAtItsPlace) {
     EXPECT_FALSE(bar->Window()->windowIcon().isNull());
 }
 
-// The faces loaded ahead at start-up are the ones the bar is laid out in:
-// each control's face (family, weight, slant) is among them, at any size.
+// The faces loaded ahead at start-up are the ones the bar lays its first
+// texts out in: each such face (family, weight, slant) is among them, at any
+// size.
 TEST_F(Bar, TheFacesLoadedAheadAreTheBarsOwn) {
     const QList<QFont> ahead = MainForm::FirstFaces();
     auto among = [&](const QFont& f) {
@@ -58,9 +59,7 @@ TEST_F(Bar, TheFacesLoadedAheadAreTheBarsOwn) {
         return false;
     };
     EXPECT_TRUE(among(QApplication::font())) << "controls are made in the default face";
-    EXPECT_TRUE(among(bar->Window()->font()));
-    for (Control* c : std::initializer_list<Control*>{&bar->FileName, &bar->Clock, &bar->Dater,
-                                                      &bar->MMEasySwitch, &bar->AlwaysTopSwitch})
+    for (Control* c : std::initializer_list<Control*>{&bar->Clock, &bar->Dater})
         EXPECT_TRUE(among(c->Widget()->font())) << c->Name().toStdString();
 }
 

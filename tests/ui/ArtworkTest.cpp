@@ -2,6 +2,7 @@
 // quick-launch icons inside the part of their controls that shows.
 #include "taskbar/BarHarness.h"
 #include "ui/Artwork.h"
+#include "ui/SvgDraw.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -65,6 +66,33 @@ TEST(Artwork, ThePicturesDrawnAheadAreTheBarsOwnAndTheSame) {
         for (size_t i = 0; i < onDemand.size(); ++i)
             EXPECT_TRUE(drawnAhead[i] == onDemand[i]) << "picture " << i;
     }
+}
+
+// The SVG renderer is loaded while pictures are drawn: the bar's first ones
+// let it go, a later picture loads it again and draws what Qt's renderer
+// draws itself.
+TEST(Artwork, TheRendererGoesAfterTheBarsPicturesAndComesBackForALaterOne) {
+    QPixmapCache::clear();
+    {
+        const Artwork::BarPrerender ahead;
+        EXPECT_EQ(Artwork::DrawnAheadLeft(), 9u);  // joins the drawing
+        EXPECT_FALSE(SvgDraw::Loaded());
+    }
+    const QImage got = Artwork::SystemIcon(0).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(SvgDraw::Loaded());
+    QImage direct(got.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.setDevicePixelRatio(got.devicePixelRatio());
+    direct.fill(Qt::transparent);
+    {
+        QPainter p(&direct);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QSvgRenderer(QString(":/art/mycomputer.svg")).render(&p, QRectF(0, 0, 32, 32));
+    }
+    EXPECT_EQ(got, direct);
+    QImage blank(got.size(), got.format());
+    blank.fill(Qt::transparent);
+    EXPECT_NE(got, blank);
 }
 
 // Runs the tests of ArtworkScaled in a copy of this suite at QT_SCALE_FACTOR=2.

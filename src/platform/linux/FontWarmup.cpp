@@ -1,7 +1,5 @@
 #include "platform/linux/FontWarmup.h"
 
-#include "platform/Aside.h"
-
 #include <QFontDatabase>
 #include <QFontMetrics>
 
@@ -13,13 +11,11 @@ namespace zem {
 // what a first font costs (about 10 ms); the X connection and Qt's plugins
 // take about as long and need no fonts. fontconfig is thread-safe: a caller
 // that comes while the load runs loads or waits on its own, never wrongly.
-FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) { RunBeside(thread_); }
+FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) {}
 
 FontConfigWarmup::~FontConfigWarmup() { Join(); }
 
-void FontConfigWarmup::Join() {
-    if (thread_.joinable()) thread_.join();
-}
+void FontConfigWarmup::Join() { thread_.Join(); }
 
 // Qt's font database and its functions are thread-safe, and a font is
 // measured on any thread. The main thread asks for the same faces a few
@@ -30,14 +26,10 @@ FaceWarmup::FaceWarmup(std::function<QList<QFont>()> faces)
     : thread_([faces = std::move(faces)] {
           QFontDatabase::families();
           for (const QFont& face : faces()) QFontMetrics(face).horizontalAdvance(QStringLiteral("0"));
-      }) {
-    RunBeside(thread_);
-}
+      }) {}
 
 FaceWarmup::~FaceWarmup() { Join(); }
 
-void FaceWarmup::Join() {
-    if (thread_.joinable()) thread_.join();
-}
+void FaceWarmup::Join() { thread_.Join(); }
 
 }  // namespace zem

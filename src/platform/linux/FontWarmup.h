@@ -4,11 +4,12 @@
 // shows.
 #pragma once
 
+#include "platform/ShortThread.h"
+
 #include <QFont>
 #include <QList>
 
 #include <functional>
-#include <thread>
 
 namespace zem {
 
@@ -25,15 +26,15 @@ public:
     void Join();
 
 private:
-    std::thread thread_;
+    ShortThread thread_;
 };
 
 // Made after the application object (and after InstallFonts), destroyed
 // before it: reads Qt's font database and loads the faces that `faces`
 // names on a thread of its own (it is called there: naming a classic face
-// reads the database too). What a face costs first is mostly shared by all threads (the
-// database, the fallback families of each family); the main thread then
-// finds those ready and builds only its own engine for the face.
+// reads the database too). What a face costs first is mostly shared by all
+// threads (the database, the fallback families of each family); the main
+// thread then finds those ready and builds only its own engine for it.
 class FaceWarmup {
 public:
     explicit FaceWarmup(std::function<QList<QFont>()> faces);
@@ -44,7 +45,7 @@ public:
     void Join();
 
 private:
-    std::thread thread_;
+    ShortThread thread_;
 };
 
 }  // namespace zem
