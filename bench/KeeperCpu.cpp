@@ -8,7 +8,7 @@
 // (20 by default); then it is switched on by a click on AlwaysTopSwitch, the
 // client is brought back to the front, the move to y 377 is checked, and the
 // next `seconds` are measured with nothing moving. For both spans it prints
-// the shell's CPU time (user + system, /proc/<pid>/stat) and its context
+// the shell's CPU time (all threads, /proc/<pid>/task/*/schedstat) and its context
 // switches (voluntary + involuntary, /proc/<pid>/task/*/status: each one a
 // wake-up of a thread), per minute; with an X server pid, the server's CPU
 // too. Then the client is moved over the bar's line 20 times by another
@@ -39,22 +39,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// utime + stime of a process, in seconds.
+// CPU time of every thread of a process, in seconds (schedstat: nanoseconds
+// on a CPU; /proc/<pid>/stat counts clock ticks of 10 ms, too coarse for a
+// shell that sleeps).
 double CpuSeconds(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(f, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields after the command: state is field 3; utime 14, stime 15.
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
+    const QString tasks = "/proc/" + QString::number(pid) + "/task";
+    unsigned long long ns = 0;
+    for (const QString& t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream f(QString(tasks + "/" + t + "/schedstat").toStdString());
+        unsigned long long run = 0;
+        if (f >> run) ns += run;
     }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return double(ns) / 1e9;
 }
 
 long Switches(const std::string& statusPath) {
