@@ -21,7 +21,7 @@
 // started process (DAMAGE), "mapped" to its first MapNotify; medians of the
 // trials, and the ratio of each median to the floor's.
 // Memory: Rss, Pss_Anon, Pss_Shmem (smaps_rollup) and threads 5 s after
-// visible. Pss_Shmem is the process's share of memory it shares with the X
+// visible, medians of three starts. Pss_Shmem is the process's share of memory it shares with the X
 // server: the drawing buffer, when Qt hands it over through MIT-SHM.
 // Idle: the floor, the floor with its label written once a second (what Qt
 // itself costs for a clock) and the shell (settings on disk, window keeper
@@ -452,20 +452,29 @@ int main(int argc, char** argv) {
     std::printf("  +500 entries add: first start %+.1f ms, settings on disk %+.1f ms\n",
                 Median(visible[3]) - Median(visible[1]), Median(visible[4]) - Median(visible[2]));
 
-    std::printf("memory 5 s after visible\n");
+    // A start's memory varies by some pages (which thread took which block
+    // first): the median of three starts.
+    constexpr int kMemoryStarts = 3;
+    std::printf("memory 5 s after visible, median of %d starts\n", kMemoryStarts);
     std::printf("  %-24s %10s %12s %12s %8s\n", "program", "Rss", "Pss_Anon", "Pss_Shmem",
                 "threads");
     std::vector<size_t> measured = {0, 2, 4};
     if (baselineIndex) measured.push_back(baselineIndex);
     if (panelIndex) measured.push_back(panelIndex);
     for (size_t k : measured) {
-        const Started s = StartAndWatch(watch, programs[k]);
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::printf("  %-24s %7ld kB %9ld kB %9ld kB %8ld\n", programs[k].name.c_str(),
-                    RollupKb(s.pid, "Rss"), RollupKb(s.pid, "Pss_Anon"),
-                    RollupKb(s.pid, "Pss_Shmem"),
-                    StatusField("/proc/" + std::to_string(s.pid) + "/status", "Threads"));
-        End(s.pid);
+        std::vector<double> rss, anon, shmem, threads;
+        for (int i = 0; i < kMemoryStarts; ++i) {
+            const Started s = StartAndWatch(watch, programs[k]);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            rss.push_back(RollupKb(s.pid, "Rss"));
+            anon.push_back(RollupKb(s.pid, "Pss_Anon"));
+            shmem.push_back(RollupKb(s.pid, "Pss_Shmem"));
+            threads.push_back(StatusField("/proc/" + std::to_string(s.pid) + "/status", "Threads"));
+            End(s.pid);
+        }
+        std::printf("  %-24s %7.0f kB %9.0f kB %9.0f kB %8.0f   (Pss_Anon %.0f-%.0f kB)\n",
+                    programs[k].name.c_str(), Median(rss), Median(anon), Median(shmem), Median(threads),
+                    *std::min_element(anon.begin(), anon.end()), *std::max_element(anon.begin(), anon.end()));
     }
 
     std::printf("idle, window keeper off: %d s after 5 s of rest, per minute\n", idleSeconds);
