@@ -21,8 +21,9 @@
 // started process (DAMAGE), "mapped" to its first MapNotify; medians of the
 // trials, and the ratio of each median to the floor's.
 // Memory: Rss, Pss_Anon, Pss_Shmem (smaps_rollup) and threads 5 s after
-// visible, medians of three starts. Pss_Shmem is the process's share of memory it shares with the X
-// server: the drawing buffer, when Qt hands it over through MIT-SHM.
+// visible, medians of three starts. Pss_Shmem is the process's share of
+// memory it shares with the X server: the drawing buffer, when Qt hands it
+// over through MIT-SHM.
 // Idle: the floor, the floor with its label written once a second (what Qt
 // itself costs for a clock) and the shell (settings on disk, window keeper
 // off as at every start) side by side for idle-seconds after 5 s of rest:
