@@ -144,12 +144,24 @@ bool ShellInstance::Claim(QString* why) {
     xcb_connection_t* c = s_->conn;
     if (!c) return true;  // no X: nothing to share a display with
     const int screenNumber = ScreenOfDisplay();
-    s_->selection = xcbutil::Intern(c, SelectionName(screenNumber).constData());
-    s_->command = xcbutil::Intern(c, "_ZEMBREL_COMMAND");
+    // Both names in one round trip, which also carries the window's making.
+    const QByteArray selectionName = SelectionName(screenNumber);
+    const char commandName[] = "_ZEMBREL_COMMAND";
+    const xcb_intern_atom_cookie_t selectionAsked =
+        xcb_intern_atom(c, 0, uint16_t(selectionName.size()), selectionName.constData());
+    const xcb_intern_atom_cookie_t commandAsked = xcb_intern_atom(c, 0, uint16_t(sizeof commandName - 1), commandName);
+    auto atomOf = [c](xcb_intern_atom_cookie_t asked) {
+        auto r = Owned(xcb_intern_atom_reply(c, asked, nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_NONE);
+    };
 
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-    if (!it.rem) return true;
+    if (!it.rem) {
+        xcb_discard_reply(c, selectionAsked.sequence);
+        xcb_discard_reply(c, commandAsked.sequence);
+        return true;
+    }
     const xcb_window_t root = it.data->root;
 
     const xcb_window_t w = xcb_generate_id(c);
@@ -161,14 +173,19 @@ bool ShellInstance::Claim(QString* why) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof name - 1, name);
 
+    s_->selection = atomOf(selectionAsked);
+    s_->command = atomOf(commandAsked);
+
+    // The server serves no other client between the look and the claim, so
+    // a selection found free is ours once set.
     xcb_grab_server(c);
-    const xcb_window_t owner = OwnerOf(c, s_->selection);
-    if (owner == XCB_NONE) xcb_set_selection_owner(c, w, s_->selection, XCB_CURRENT_TIME);
-    const xcb_window_t now = OwnerOf(c, s_->selection);
+    auto owner = Owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, s_->selection), nullptr));
+    const bool free = owner && owner->owner == XCB_NONE;  // no reply: an error, never free
+    if (free) xcb_set_selection_owner(c, w, s_->selection, XCB_CURRENT_TIME);
     xcb_ungrab_server(c);
     xcb_flush(c);
 
-    if (now != w) {
+    if (!free) {
         xcb_destroy_window(c, w);
         xcb_flush(c);
         if (why) *why = QStringLiteral("a Zembrel shell already runs on display %1").arg(DisplayName());
