@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    zem::LinuxPlatform::AskAtomsAhead();
     fontWarmup.Join();
     // The bar's pictures are drawn meanwhile, off the main thread.
     const zem::Artwork::BarPrerender barPictures;

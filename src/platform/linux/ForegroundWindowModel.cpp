@@ -13,36 +13,42 @@ namespace {
 constexpr uint32_t kClientMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr uint32_t kFrameMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
+struct Want {
+    const char* name;
+    xcb_atom_t KeeperAtoms::*slot;
+};
+const Want kKeeperAtoms[] = {
+    {"_NET_ACTIVE_WINDOW", &KeeperAtoms::active},
+    {"_NET_SUPPORTED", &KeeperAtoms::supported},
+    {"_NET_CLIENT_LIST_STACKING", &KeeperAtoms::stacking},
+    {"_NET_FRAME_EXTENTS", &KeeperAtoms::extents},
+    {"_NET_WM_STATE", &KeeperAtoms::state},
+    {"_NET_WM_STATE_MAXIMIZED_VERT", &KeeperAtoms::maxVert},
+    {"_NET_WM_STATE_MAXIMIZED_HORZ", &KeeperAtoms::maxHorz},
+    {"_NET_WM_STATE_ABOVE", &KeeperAtoms::above},
+    {"_NET_WM_STATE_BELOW", &KeeperAtoms::below},
+    {"_NET_WM_STATE_FULLSCREEN", &KeeperAtoms::fullscreen},
+    {"_NET_WM_WINDOW_TYPE", &KeeperAtoms::type},
+    {"_NET_WM_WINDOW_TYPE_DOCK", &KeeperAtoms::typeDock},
+    {"_NET_WM_WINDOW_TYPE_DESKTOP", &KeeperAtoms::typeDesktop},
+    {"_NET_MOVERESIZE_WINDOW", &KeeperAtoms::moveResize},
+    {"_NET_RESTACK_WINDOW", &KeeperAtoms::restack},
+    {"WM_STATE", &KeeperAtoms::wmState},
+};
 }  // namespace
 
+std::vector<std::string> KeeperAtoms::Names() {
+    std::vector<std::string> out;
+    for (const Want& w : kKeeperAtoms) out.push_back(w.name);
+    return out;
+}
+
 KeeperAtoms KeeperAtoms::Load(xcbutil::AtomCache& cache) {
-    struct Want {
-        const char* name;
-        xcb_atom_t KeeperAtoms::*slot;
-    };
-    static const Want wants[] = {
-        {"_NET_ACTIVE_WINDOW", &KeeperAtoms::active},
-        {"_NET_SUPPORTED", &KeeperAtoms::supported},
-        {"_NET_CLIENT_LIST_STACKING", &KeeperAtoms::stacking},
-        {"_NET_FRAME_EXTENTS", &KeeperAtoms::extents},
-        {"_NET_WM_STATE", &KeeperAtoms::state},
-        {"_NET_WM_STATE_MAXIMIZED_VERT", &KeeperAtoms::maxVert},
-        {"_NET_WM_STATE_MAXIMIZED_HORZ", &KeeperAtoms::maxHorz},
-        {"_NET_WM_STATE_ABOVE", &KeeperAtoms::above},
-        {"_NET_WM_STATE_BELOW", &KeeperAtoms::below},
-        {"_NET_WM_STATE_FULLSCREEN", &KeeperAtoms::fullscreen},
-        {"_NET_WM_WINDOW_TYPE", &KeeperAtoms::type},
-        {"_NET_WM_WINDOW_TYPE_DOCK", &KeeperAtoms::typeDock},
-        {"_NET_WM_WINDOW_TYPE_DESKTOP", &KeeperAtoms::typeDesktop},
-        {"_NET_MOVERESIZE_WINDOW", &KeeperAtoms::moveResize},
-        {"_NET_RESTACK_WINDOW", &KeeperAtoms::restack},
-        {"WM_STATE", &KeeperAtoms::wmState},
-    };
     std::vector<const char*> names;
-    for (const Want& w : wants) names.push_back(w.name);
+    for (const Want& w : kKeeperAtoms) names.push_back(w.name);
     cache.Intern(names);
     KeeperAtoms out;
-    for (const Want& w : wants) out.*w.slot = cache.Get(w.name);
+    for (const Want& w : kKeeperAtoms) out.*w.slot = cache.Get(w.name);
     return out;
 }
 

@@ -30,6 +30,7 @@ struct KeeperAtoms {
                maxHorz = 0, above = 0, below = 0, fullscreen = 0, type = 0, typeDock = 0,
                typeDesktop = 0, moveResize = 0, restack = 0, wmState = 0;
     static KeeperAtoms Load(xcbutil::AtomCache& cache);
+    static std::vector<std::string> Names();
 };
 
 // What the keeper needs of one window.

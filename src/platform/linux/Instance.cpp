@@ -31,6 +31,7 @@ int ScreenOfDisplay() {
 }
 
 QByteArray SelectionName(int screen) { return "_ZEMBREL_S" + QByteArray::number(screen); }
+const char kCommandName[] = "_ZEMBREL_COMMAND";
 
 QString DisplayName() {
     const QByteArray d = qgetenv("DISPLAY");
@@ -76,7 +77,7 @@ bool SendToRunningShell(InstanceCommand command, QString* why) {
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = owner;
-    ev.type = xcbutil::Intern(c, "_ZEMBREL_COMMAND");
+    ev.type = xcbutil::Intern(c, kCommandName);
     ev.data.data32[0] = uint32_t(command);
     xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     // A round trip makes sure the message has left before we disconnect.
@@ -140,28 +141,23 @@ ShellInstance::~ShellInstance() {
     }
 }
 
+std::vector<std::string> ShellInstance::AtomNames() {
+    return {SelectionName(ScreenOfDisplay()).toStdString(), kCommandName};
+}
+
 bool ShellInstance::Claim(QString* why) {
     xcb_connection_t* c = s_->conn;
     if (!c) return true;  // no X: nothing to share a display with
     const int screenNumber = ScreenOfDisplay();
-    // Both names in one round trip, which also carries the window's making.
-    const QByteArray selectionName = SelectionName(screenNumber);
-    const char commandName[] = "_ZEMBREL_COMMAND";
-    const xcb_intern_atom_cookie_t selectionAsked =
-        xcb_intern_atom(c, 0, uint16_t(selectionName.size()), selectionName.constData());
-    const xcb_intern_atom_cookie_t commandAsked = xcb_intern_atom(c, 0, uint16_t(sizeof commandName - 1), commandName);
-    auto atomOf = [c](xcb_intern_atom_cookie_t asked) {
-        auto r = Owned(xcb_intern_atom_reply(c, asked, nullptr));
-        return r ? r->atom : xcb_atom_t(XCB_NONE);
-    };
+    const QByteArray selection = SelectionName(screenNumber);
+    xcbutil::AtomCache atoms(c);
+    atoms.Intern({selection.constData(), kCommandName});
+    s_->selection = atoms[selection.constData()];
+    s_->command = atoms[kCommandName];
 
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_discard_reply(c, selectionAsked.sequence);
-        xcb_discard_reply(c, commandAsked.sequence);
-        return true;
-    }
+    if (!it.rem) return true;
     const xcb_window_t root = it.data->root;
 
     const xcb_window_t w = xcb_generate_id(c);
@@ -172,9 +168,6 @@ bool ShellInstance::Claim(QString* why) {
     const char name[] = "zembrel instance";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof name - 1, name);
-
-    s_->selection = atomOf(selectionAsked);
-    s_->command = atomOf(commandAsked);
 
     // The server serves no other client between the look and the claim, so
     // a selection found free is ours once set.

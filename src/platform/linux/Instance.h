@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zem {
 
@@ -34,6 +36,8 @@ public:
     // Takes the selection unless another shell holds it. False: another
     // shell runs (*why says where).
     bool Claim(QString* why);
+    // The atoms the claim interns, to ask for ahead.
+    static std::vector<std::string> AtomNames();
     // Runs on the UI thread when another process asks for something.
     std::function<void(InstanceCommand)> onCommand;
 

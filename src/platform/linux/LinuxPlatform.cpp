@@ -4,6 +4,8 @@
 #include "platform/MachineRegistry.h"
 #include "platform/linux/Drives.h"
 #include "platform/linux/FileRegistry.h"
+#include "platform/linux/ForegroundWindowModel.h"
+#include "platform/linux/Instance.h"
 #include "platform/linux/KeyGrab.h"
 #include "platform/linux/MenuWatch.h"
 #include "platform/linux/PrimaryScreen.h"
@@ -14,6 +16,7 @@
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/X11Windows.h"
+#include "platform/linux/XcbUtil.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -311,6 +314,14 @@ struct LinuxPlatform::Parts {
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
 };
+
+void LinuxPlatform::AskAtomsAhead() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    std::vector<std::string> names = ShellInstance::AtomNames();
+    for (auto more : {KeeperAtoms::Names(), BarStruts::AtomNames()}) names.insert(names.end(), more.begin(), more.end());
+    xcbutil::AskAhead(x11->connection(), names);
+}
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.registry = &parts_->layered;

@@ -16,6 +16,10 @@ public:
     LinuxPlatform();
     ~LinuxPlatform();
     Platform& Get() { return platform_; }
+    // Asks the X server now for the atoms the shell's X parts intern as
+    // they are made (the single-shell claim, the keeper, the struts): their
+    // replies come while the rest of the start runs, not one round trip each.
+    static void AskAtomsAhead();
 
 private:
     struct Parts;

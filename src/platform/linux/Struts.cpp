@@ -109,13 +109,17 @@ struct BarStruts::State : QObject {
     }
 };
 
+std::vector<std::string> BarStruts::AtomNames() { return {"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"}; }
+
 BarStruts::BarStruts() : s_(std::make_unique<State>()) {
     if (!qApp) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     s_->conn = x11->connection();
-    s_->partial = xcbutil::Intern(s_->conn, "_NET_WM_STRUT_PARTIAL");
-    s_->strut = xcbutil::Intern(s_->conn, "_NET_WM_STRUT");
+    xcbutil::AtomCache atoms(s_->conn);
+    atoms.Intern({"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
+    s_->partial = atoms["_NET_WM_STRUT_PARTIAL"];
+    s_->strut = atoms["_NET_WM_STRUT"];
     qApp->installEventFilter(s_.get());
     auto watch = [this](QScreen* s) {
         QObject::connect(s, &QScreen::geometryChanged, s_.get(), [this] { s_->QueueUpdate(); });

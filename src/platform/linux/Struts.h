@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zem {
 
@@ -31,6 +33,8 @@ public:
     // Watches the shell's dock windows; does nothing without X.
     BarStruts();
     ~BarStruts();
+    // The atoms it interns, to ask for ahead.
+    static std::vector<std::string> AtomNames();
     BarStruts(const BarStruts&) = delete;
     BarStruts& operator=(const BarStruts&) = delete;
 

@@ -52,9 +52,57 @@ inline xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t w
     return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
 }
 
+// Names interned ahead on one connection (the shell's connection through
+// Qt): AskAhead() sends the requests and returns, the replies are read when
+// an AtomCache on that connection first wants one of the names, so their
+// round trip passes while the program does other work. Main thread only.
+class AheadAtoms {
+public:
+    static AheadAtoms& Shared() {
+        static AheadAtoms ahead;
+        return ahead;
+    }
+    void Ask(xcb_connection_t* c, const std::vector<std::string>& names) {
+        if (!c) return;
+        if (c != conn_) {
+            Collect();
+            atoms_.clear();
+            conn_ = c;
+        }
+        for (const std::string& n : names)
+            if (!atoms_.count(n)) asked_.emplace_back(n, xcb_intern_atom(c, 0, uint16_t(n.size()), n.c_str()));
+        xcb_flush(c);
+    }
+    // The atom of a name asked for ahead on c.
+    bool Find(xcb_connection_t* c, const std::string& name, xcb_atom_t* atom) {
+        if (c != conn_) return false;
+        Collect();
+        const auto it = atoms_.find(name);
+        if (it == atoms_.end()) return false;
+        *atom = it->second;
+        return true;
+    }
+
+private:
+    void Collect() {
+        for (const auto& [name, cookie] : asked_) {
+            const auto r = MakeReply(xcb_intern_atom_reply(conn_, cookie, nullptr));
+            if (r) atoms_[name] = r->atom;
+        }
+        asked_.clear();
+    }
+    xcb_connection_t* conn_ = nullptr;
+    std::vector<std::pair<std::string, xcb_intern_atom_cookie_t>> asked_;
+    std::unordered_map<std::string, xcb_atom_t> atoms_;
+};
+
+inline void AskAhead(xcb_connection_t* c, const std::vector<std::string>& names) {
+    AheadAtoms::Shared().Ask(c, names);
+}
+
 // Atoms by name for one connection. Intern() sends every request first and
-// then collects the replies, so a set of atoms costs one round trip; Get()
-// interns a name not seen before on its own.
+// then collects the replies, so a set of atoms costs one round trip (none
+// for names asked ahead); Get() interns a name not seen before on its own.
 class AtomCache {
 public:
     explicit AtomCache(xcb_connection_t* c) : conn_(c) {}
@@ -65,9 +113,12 @@ public:
     void Intern(const std::vector<const char*>& names) {
         std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asks;
         asks.reserve(names.size());
-        for (const char* n : names)
-            if (!atoms_.count(n))
-                asks.emplace_back(n, xcb_intern_atom(conn_, 0, uint16_t(std::strlen(n)), n));
+        for (const char* n : names) {
+            if (atoms_.count(n)) continue;
+            xcb_atom_t ahead = XCB_ATOM_NONE;
+            if (AheadAtoms::Shared().Find(conn_, n, &ahead)) atoms_[n] = ahead;
+            else asks.emplace_back(n, xcb_intern_atom(conn_, 0, uint16_t(std::strlen(n)), n));
+        }
         for (const auto& [name, cookie] : asks) {
             const auto r = MakeReply(xcb_intern_atom_reply(conn_, cookie, nullptr));
             atoms_[name] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
