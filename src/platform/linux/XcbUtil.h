@@ -64,10 +64,12 @@ public:
     }
     void Ask(xcb_connection_t* c, const std::vector<std::string>& names) {
         if (!c) return;
-        if (c != conn_) {
-            Collect();
+        if (!Same(c)) {
+            // The last connection may be gone: what it was asked is dropped.
+            asked_.clear();
             atoms_.clear();
             conn_ = c;
+            client_ = xcb_get_setup(c)->resource_id_base;
         }
         for (const std::string& n : names)
             if (!atoms_.count(n)) asked_.emplace_back(n, xcb_intern_atom(c, 0, uint16_t(n.size()), n.c_str()));
@@ -75,7 +77,7 @@ public:
     }
     // The atom of a name asked for ahead on c.
     bool Find(xcb_connection_t* c, const std::string& name, xcb_atom_t* atom) {
-        if (c != conn_) return false;
+        if (!Same(c)) return false;
         Collect();
         const auto it = atoms_.find(name);
         if (it == atoms_.end()) return false;
@@ -84,6 +86,11 @@ public:
     }
 
 private:
+    // A connection is known by its client's id base too: a later one may
+    // get the same address.
+    bool Same(xcb_connection_t* c) const {
+        return c == conn_ && conn_ && xcb_get_setup(c)->resource_id_base == client_;
+    }
     void Collect() {
         for (const auto& [name, cookie] : asked_) {
             const auto r = MakeReply(xcb_intern_atom_reply(conn_, cookie, nullptr));
@@ -92,6 +99,7 @@ private:
         asked_.clear();
     }
     xcb_connection_t* conn_ = nullptr;
+    uint32_t client_ = 0;
     std::vector<std::pair<std::string, xcb_intern_atom_cookie_t>> asked_;
     std::unordered_map<std::string, xcb_atom_t> atoms_;
 };
