@@ -3,6 +3,7 @@
 #include "app/SessionLink.h"
 #include "taskbar/MainForm.h"
 #include "platform/Runtime.h"
+#include "platform/ShortThread.h"
 #include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     // freed blocks (the font configuration's loading, Qt's X event reader)
     // in pages of its own for the whole run. Set before the first thread.
     mallopt(M_ARENA_MAX, 1);
-    zem::FontConfigWarmup fontWarmup;
+    zem::ShortThread fontWarmup(&zem::LoadFontConfig);
 
     // The shell speaks X11; in a Wayland session it runs through XWayland,
     // where it sees and moves only the programs that run there too.
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
         QIcon::setThemeName("Adwaita");
     zem::InstallFonts();
     // The bar's faces are loaded meanwhile as far as threads share them.
-    zem::FaceWarmup barFaces(&zem::MainForm::FirstFaces);
+    zem::ShortThread barFaces([] { zem::LoadFaces(zem::MainForm::FirstFaces()); });
 
     // One shell per display: a second one says so and leaves everything as it is.
     zem::ShellInstance instance;

@@ -3,6 +3,7 @@
 // through the substitutes; faces loaded ahead on another thread leave what
 // the main thread draws as it was.
 #include "platform/Runtime.h"
+#include "platform/ShortThread.h"
 #include "platform/linux/FontWarmup.h"
 
 #include <QFontDatabase>
@@ -96,7 +97,7 @@ TEST(ClassicFonts, FacesLoadedAheadOnAThreadDrawAlike) {
         });
         t.join();
     }
-    FaceWarmup ahead([faces] { return faces; });
+    ShortThread ahead([faces] { LoadFaces(faces); });
     ahead.Join();
     ASSERT_EQ(before.size(), size_t(faces.size()));
     for (int i = 0; i < faces.size(); ++i)
