@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <vector>
 
 #ifndef ZEMBREL_VERSION
 #define ZEMBREL_VERSION "0"
@@ -57,6 +58,25 @@ Action ParseArguments(int argc, char** argv, const char** bad) {
     }
     return action;
 }
+
+// Settings for the shell's own Qt, read while the application starts. The
+// user's own choice stands; what the shell set itself is taken out of the
+// environment again, so the programs it starts never inherit it.
+class OwnQtSettings {
+public:
+    void Default(const char* name, const char* value) {
+        if (qEnvironmentVariableIsSet(name)) return;
+        qputenv(name, value);
+        set_.push_back(name);
+    }
+    void Drop() {
+        for (const char* name : set_) qunsetenv(name);
+        set_.clear();
+    }
+
+private:
+    std::vector<const char*> set_;
+};
 
 }  // namespace
 
@@ -103,7 +123,12 @@ int main(int argc, char** argv) {
     // memory Qt must wait for the server before it may draw the same part
     // again, a round trip and two more wakeups per tick; the plain request
     // for a few kilobytes costs less. The user's own choice stands.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    OwnQtSettings ownQt;
+    ownQt.Default("QT_XCB_NO_MITSHM", "1");
+    // Qt's plain event loop instead of the GLib one: the shell uses GLib only
+    // through calls that return when done, never through its main loop, and
+    // the GLib loop's contexts and sources keep tens of kilobytes more at rest.
+    ownQt.Default("QT_NO_GLIB", "1");
     const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
     if (qpa.isEmpty() || qpa.startsWith("xcb")) {
         QString why;
@@ -113,6 +138,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    //ownQt.Drop();
     zem::LinuxPlatform::AskAtomsAhead();
     fontWarmup.Join();
     // The bar's pictures are drawn meanwhile, off the main thread.

@@ -16,6 +16,7 @@ struct Record {
     QStringList fds;
     bool sessionLeader = false;
     QStringList blockedSignals, ignoredSignals;
+    QStringList env;  // its QT_ variables, NAME=value
 };
 
 inline std::vector<Record> ReadRecords(const QString& path) {
@@ -32,6 +33,7 @@ inline std::vector<Record> ReadRecords(const QString& path) {
         else if (line.startsWith("leader=")) r.sessionLeader = line.mid(7) == "1";
         else if (line.startsWith("sigmask=")) r.blockedSignals = line.mid(8).split(',', Qt::SkipEmptyParts);
         else if (line.startsWith("sigign=")) r.ignoredSignals = line.mid(7).split(',', Qt::SkipEmptyParts);
+        else if (line.startsWith("env=")) r.env << line.mid(4);
         else if (line == "end") {
             out.push_back(r);
             r = Record();

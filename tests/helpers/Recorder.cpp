@@ -3,13 +3,16 @@
 // else by its first argument, then exits.
 //   pid=<pid>  cwd=<working folder>  arg=<each further argument>
 //   fds=<its open descriptors>  leader=<1 when it leads its own session>
-//   sigmask=<blocked signals>  sigign=<ignored signals>  end
+//   sigmask=<blocked signals>  sigign=<ignored signals>
+//   env=<each QT_ variable of its environment, NAME=value>  end
 #include <csignal>
 #include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+
+extern char** environ;
 
 int main(int argc, char** argv) {
     const char* log = getenv("ZEM_RECORD_LOG");
@@ -46,6 +49,9 @@ int main(int argc, char** argv) {
             ignored += (ignored.empty() ? "" : ",") + std::to_string(sig);
     }
     rec += "\nsigmask=" + mask + "\nsigign=" + ignored;
+    // Qt's settings as the starter passed them on.
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_", 0) == 0) rec += std::string("\nenv=") + *e;
     rec += "\nend\n";
     const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 1;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -382,8 +383,10 @@ TEST(LauncherX11, HintBoxRunsWhatIsTypedOnTheRealBar) {
     WriteText(shell.ConfigHome() + "/mimeapps.list",
               "[Default Applications]\ntext/plain=zem-notepad.desktop\n");
     shell.WriteHive(HiveText(shell.Home() + "/exit.log"));
+    // The user's own Qt setting; the shell sets another one for itself.
     ASSERT_TRUE(shell.Start({{"PATH", bin + ":" + QString::fromLocal8Bit(qgetenv("PATH"))},
-                             {"ZEM_RECORD_LOG", log}}));
+                             {"ZEM_RECORD_LOG", log},
+                             {"QT_NO_GLIB", "user"}}));
     // The first start made the drive map and drive C.
     const QString zem = shell.DataHome() + "/zembrel";
     EXPECT_EQ(QFileInfo(zem + "/dosdevices/c:").symLinkTarget(), QFileInfo(zem + "/drive_c").absoluteFilePath());
@@ -425,6 +428,13 @@ TEST(LauncherX11, HintBoxRunsWhatIsTypedOnTheRealBar) {
     EXPECT_TRUE(WaitFor([&] { return BoxPixels(x, bar) != empty; }, 3000)) << "nothing was typed";
     xdo({"key", "Return"});
     EXPECT_TRUE(waitArgs({"notepad-marker"})) << "the plain-text counterpart did not start";
+    // What the shell set for its own Qt stays its own; the user's setting goes on.
+    for (const Record& r : ReadRecords(log))
+        if (r.args == QStringList{"notepad-marker"}) {
+            EXPECT_TRUE(r.env.contains("QT_NO_GLIB=user")) << r.env.join(' ').toStdString();
+            EXPECT_TRUE(r.env.filter(QRegularExpression("^QT_XCB_NO_MITSHM=")).isEmpty())
+                << r.env.join(' ').toStdString();
+        }
     EXPECT_TRUE(WaitFor([&] { return BoxPixels(x, bar) == empty; }, 3000)) << "the box was not emptied";
 
     const QString cwd = QDir::currentPath();

@@ -219,6 +219,9 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         setenv("XDG_DATA_HOME", QFile::encodeName(DataHome()).constData(), 1);
         setenv("HOME", QFile::encodeName(Home()).constData(), 1);
         unsetenv("QT_QPA_PLATFORM");
+        // The shell's own Qt defaults, unless a test passes them as a user would.
+        unsetenv("QT_XCB_NO_MITSHM");
+        unsetenv("QT_NO_GLIB");
         for (const auto& [k, v] : extraEnv)
             setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
         if (asNobody && geteuid() == 0) {
