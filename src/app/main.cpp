@@ -138,20 +138,22 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
-    //ownQt.Drop();
+    ownQt.Drop();
     zem::LinuxPlatform::AskAtomsAhead();
     fontWarmup.Join();
-    // The bar's pictures are drawn meanwhile, off the main thread.
-    const zem::Artwork::BarPrerender barPictures;
     QApplication::setApplicationName("zembrel");
     QApplication::setApplicationVersion(ZEMBREL_VERSION);
     // The shell ends only by its own ways out, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
-        QIcon::setThemeName("Adwaita");
     zem::InstallFonts();
     // The bar's faces are loaded meanwhile as far as threads share them.
     zem::ShortThread barFaces([] { zem::LoadFaces(zem::MainForm::FirstFaces()); });
+    // The bar's pictures are drawn meanwhile, off the main thread. This
+    // thread loads the SVG module first thing, and no thread can be made
+    // while a module loads: so it comes last.
+    const zem::Artwork::BarPrerender barPictures;
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
+        QIcon::setThemeName("Adwaita");
 
     // One shell per display: a second one says so and leaves everything as it is.
     zem::ShellInstance instance;
