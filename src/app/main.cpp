@@ -132,12 +132,14 @@ int main(int argc, char** argv) {
     const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
     if (qpa.isEmpty() || qpa.startsWith("xcb")) {
         QString why;
-        if (!zem::XDisplayReachable(&why)) {
+        if (!zem::XDisplayNamed(&why)) {
             std::fprintf(stderr, "zembrel: %s\n", qPrintable(why));
             return 1;
         }
     }
+    zem::DisplayFailureWords displayFailure;
     QApplication app(argc, argv);
+    displayFailure.Done();
     ownQt.Drop();
     zem::LinuxPlatform::AskAtomsAhead();
     fontWarmup.Join();

@@ -16,12 +16,14 @@ struct Outcome {
     QString out, err;
 };
 
-// Runs the shell's binary with no display of any kind.
-Outcome RunShell(const QStringList& args) {
+// Runs the shell's binary with no display of any kind, or with DISPLAY
+// naming one that is not there.
+Outcome RunShell(const QStringList& args, const QString& display = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
         env.remove(name);
+    if (!display.isEmpty()) env.insert("DISPLAY", display);
     p.setProcessEnvironment(env);
     p.start(ZEMBREL_BINARY, args);
     Outcome o;
@@ -69,6 +71,17 @@ TEST(CommandLine, WithoutADisplayTheShellSaysSoAndFails) {
     const Outcome menu = RunShell({"--menu"});
     EXPECT_EQ(menu.code, 1);
     EXPECT_TRUE(menu.err.startsWith("zembrel: cannot open display")) << menu.err.toStdString();
+}
+
+TEST(CommandLine, ADisplayThatIsNotThereIsNamedInOneLine) {
+    // No server listens on display 4093 of this machine.
+    ASSERT_FALSE(QFileInfo::exists("/tmp/.X11-unix/X4093"));
+    for (const QStringList& args : {QStringList{}, QStringList{"--menu"}}) {
+        const Outcome o = RunShell(args, ":4093");
+        const std::string what = "[" + args.join(' ').toStdString() + "] " + o.err.toStdString();
+        EXPECT_EQ(o.code, 1) << what;
+        EXPECT_EQ(o.err, "zembrel: cannot open display :4093\n") << what;
+    }
 }
 
 TEST(Install, PutsTheProgramSessionEntriesManPageAndLicenceInPlace) {

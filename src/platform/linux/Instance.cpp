@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,16 +46,43 @@ xcb_window_t OwnerOf(xcb_connection_t* c, xcb_atom_t selection) {
 
 }  // namespace
 
-bool XDisplayReachable(QString* why) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (why) *why = QStringLiteral("no X display: DISPLAY is not set");
-        return false;
+bool XDisplayNamed(QString* why) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) return true;
+    if (why) *why = QStringLiteral("no X display: DISPLAY is not set");
+    return false;
+}
+
+namespace {
+QtMessageHandler qtHandler = nullptr;
+bool displayUnreachable = false;
+
+void WatchForDisplayFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && context.category && std::strcmp(context.category, "qt.qpa.xcb") == 0 &&
+        message.startsWith(QLatin1String("could not connect to display"))) {
+        displayUnreachable = true;  // told below, in the shell's words
+        return;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    if (!ok && why) *why = QStringLiteral("cannot open display %1").arg(DisplayName());
-    return ok;
+    if (displayUnreachable) {
+        if (type != QtFatalMsg) return;  // Qt's account of the same failure
+        std::fprintf(stderr, "zembrel: cannot open display %s\n", qPrintable(DisplayName()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (qtHandler) qtHandler(type, context, message);
+}
+}  // namespace
+
+DisplayFailureWords::DisplayFailureWords() {
+    displayUnreachable = false;
+    qtHandler = qInstallMessageHandler(&WatchForDisplayFailure);
+    installed_ = true;
+}
+
+void DisplayFailureWords::Done() {
+    if (!installed_) return;
+    installed_ = false;
+    qInstallMessageHandler(qtHandler);
+    qtHandler = nullptr;
 }
 
 bool SendToRunningShell(InstanceCommand command, QString* why) {

@@ -15,9 +15,24 @@
 
 namespace zem {
 
-// Whether an X display can be reached at all (DISPLAY set and answering);
-// *why names the problem when it cannot.
-bool XDisplayReachable(QString* why);
+// Whether an X display is named at all (DISPLAY set); *why says so when not.
+bool XDisplayNamed(QString* why);
+
+// While the application object connects to the display: when Qt cannot
+// reach it (its warning, then its fatal message and an abort), the shell
+// says so in its own words and ends with 1. Anything else Qt says goes on
+// to Qt's handler. Done() or the end of the object stops the watch.
+class DisplayFailureWords {
+public:
+    DisplayFailureWords();
+    ~DisplayFailureWords() { Done(); }
+    DisplayFailureWords(const DisplayFailureWords&) = delete;
+    DisplayFailureWords& operator=(const DisplayFailureWords&) = delete;
+    void Done();
+
+private:
+    bool installed_ = false;
+};
 
 enum class InstanceCommand : unsigned { StartMenu = 1 };
 
