@@ -7,6 +7,7 @@
 #include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/MemoryTrim.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "ui/Artwork.h"
 
@@ -174,10 +175,11 @@ int main(int argc, char** argv) {
     };
     forms.Get<zem::STARTUP>();
     // The faces' thread ended long before; the memory its own font engines
-    // held, freed between blocks the bar keeps, goes back to the system.
+    // held, freed between blocks the bar keeps, goes back to the system, and
+    // so does what the start used of the stack.
     QTimer::singleShot(1000, &app, [&barFaces] {
         barFaces.Join();
-        malloc_trim(0);
+        zem::TrimAfterStart();
     });
     return app.exec();
 }
