@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     // The shell ends only by its own ways out, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     zem::InstallFonts();
-    // The bar's faces are loaded meanwhile as far as threads share them.
-    zem::ShortThread barFaces([] { zem::LoadFaces(zem::MainForm::FirstFaces()); });
+    // Qt's font database is read meanwhile.
+    zem::ShortThread fontDatabase(&zem::ReadFontDatabase);
     // The bar's pictures are drawn meanwhile, off the main thread. This
     // thread loads the SVG module first thing, and no thread can be made
     // while a module loads: so it comes last.
@@ -174,11 +174,11 @@ int main(int argc, char** argv) {
         if (session && session->startMenuKey) session->startMenuKey();
     };
     forms.Get<zem::STARTUP>();
-    // The faces' thread ended long before; the memory its own font engines
-    // held, freed between blocks the bar keeps, goes back to the system, and
-    // so does what the start used of the stack.
-    QTimer::singleShot(1000, &app, [&barFaces] {
-        barFaces.Join();
+    // The font database's thread ended long before; what it freed between
+    // blocks the bar keeps goes back to the system, and so does what the
+    // start used of the stack.
+    QTimer::singleShot(1000, &app, [&fontDatabase] {
+        fontDatabase.Join();
         zem::TrimAfterStart();
     });
     return app.exec();

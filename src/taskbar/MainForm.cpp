@@ -5,7 +5,6 @@
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
 
-#include <QGuiApplication>
 
 namespace zem {
 
@@ -13,8 +12,6 @@ namespace {
 QFont BarFont() { return VbFont("MS Sans Serif", 8.25, true); }
 QFont ClockFont() { return VbFont("Impact", 12); }
 }  // namespace
-
-QList<QFont> MainForm::FirstFaces() { return {QGuiApplication::font(), ClockFont()}; }
 
 MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     LayOut();

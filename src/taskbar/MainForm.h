@@ -49,11 +49,6 @@ public:
     // Places and shows the start menu on the bar's side.
     void OpenStartMenu();
 
-    // The faces the bar lays out as it first appears: the application's
-    // default (its controls are made in it) and the clock's and the date's
-    // (the empty hint box loads the bar's own face only once it has text).
-    static QList<QFont> FirstFaces();
-
 protected:
     void Load() override;
 

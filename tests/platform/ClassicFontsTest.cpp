@@ -84,24 +84,29 @@ TEST(ClassicFonts, OnlyANameNoInstalledFontCarriesIsReplaced) {
     EXPECT_EQ(VbFont("Zembrel Other Face", 10).families(), QStringList{"Zembrel Other Face"});
 }
 
-TEST(ClassicFonts, FacesLoadedAheadOnAThreadDrawAlike) {
-    // Faces not yet loaded on this thread: sizes no other test asks for.
+// The font database read on a thread of its own, before any other thread
+// asked for it, is the one every thread then finds, and faces drawn in it
+// on this thread and on another are the same.
+TEST(ClassicFonts, TheFontDatabaseReadAheadOnAThreadServesEveryThread) {
+    QStringList readAhead;
+    ShortThread ahead([&readAhead] {
+        ReadFontDatabase();
+        readAhead = QFontDatabase::families();
+    });
+    ahead.Join();
+    ASSERT_FALSE(readAhead.isEmpty());
+    EXPECT_EQ(QFontDatabase::families(), readAhead);
     const QList<QFont> faces = {VbFont("MS Sans Serif", 7.75, true), VbFont("Impact", 13.25)};
     const QString text = QStringLiteral("0123456789:/ AM PM");
-    std::vector<QImage> before;
-    {
-        // What a thread of its own draws with nothing loaded ahead.
-        std::vector<QImage>* out = &before;
-        std::thread t([out, faces, text] {
-            for (const QFont& f : faces) out->push_back(Drawn(f, text));
-        });
-        t.join();
+    for (const QFont& f : faces) {
+        QImage elsewhere;
+        std::thread([&] { elsewhere = Drawn(f, text); }).join();
+        const QImage here = Drawn(f, text);
+        EXPECT_EQ(here, elsewhere) << f.toString().toStdString();
+        QImage white(here.size(), here.format());
+        white.fill(Qt::white);
+        EXPECT_NE(here, white) << "nothing drawn";
     }
-    ShortThread ahead([faces] { LoadFaces(faces); });
-    ahead.Join();
-    ASSERT_EQ(before.size(), size_t(faces.size()));
-    for (int i = 0; i < faces.size(); ++i)
-        EXPECT_EQ(Drawn(faces[i], text), before[size_t(i)]) << faces[i].toString().toStdString();
 }
 
 }  // namespace

@@ -47,22 +47,6 @@ TEST_F(Bar, EveryControlSitsAtItsPlace) {
     EXPECT_FALSE(bar->Window()->windowIcon().isNull());
 }
 
-// The faces loaded ahead at start-up are the ones the bar lays its first
-// texts out in: each such face (family, weight, slant) is among them, at any
-// size.
-TEST_F(Bar, TheFacesLoadedAheadAreTheBarsOwn) {
-    const QList<QFont> ahead = MainForm::FirstFaces();
-    auto among = [&](const QFont& f) {
-        for (const QFont& a : ahead)
-            if (a.families() == f.families() && a.weight() == f.weight() && a.style() == f.style())
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(among(QApplication::font())) << "controls are made in the default face";
-    for (Control* c : std::initializer_list<Control*>{&bar->Clock, &bar->Dater})
-        EXPECT_TRUE(among(c->Widget()->font())) << c->Name().toStdString();
-}
-
 TEST_F(Bar, TheHintBoxNamesWhatIsUnderTheMouse) {
     bar->Show();
     struct Case {

@@ -1,7 +1,7 @@
 #include "platform/linux/FontWarmup.h"
 
 #include <QFontDatabase>
-#include <QFontMetrics>
+#include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
@@ -13,14 +13,9 @@ namespace zem {
 // that comes while the load runs loads or waits on its own, never wrongly.
 void LoadFontConfig() { FcInit(); }
 
-// Qt's font database and its functions are thread-safe, and a font is
-// measured on any thread. The main thread asks for the same faces a few
-// milliseconds later; it waits under Qt's font database lock while this
-// thread loads one, never loads one wrongly. The faces' engines made here
-// belong to this thread and go with it.
-void LoadFaces(const QList<QFont>& faces) {
-    QFontDatabase::families();
-    for (const QFont& face : faces) QFontMetrics(face).horizontalAdvance(QStringLiteral("0"));
-}
+// Qt's font database and its functions are thread-safe. The main thread
+// that asks for a face meanwhile waits under the database's lock until the
+// database is read, never reads it wrongly.
+void ReadFontDatabase() { QFontDatabase::families(); }
 
 }  // namespace zem

@@ -2,9 +2,6 @@
 // first text the bar lays out on the main thread finds it done.
 #pragma once
 
-#include <QFont>
-#include <QList>
-
 namespace zem {
 
 // Loads the font configuration; run it while the main thread connects to
@@ -13,12 +10,11 @@ namespace zem {
 // place.
 void LoadFontConfig();
 
-// Run after the application object exists (and after InstallFonts), joined
-// before it goes: reads Qt's font database and loads the faces. What a face
-// costs first is mostly shared by all threads (the database, the fallback
-// families of each family); the main thread then finds those ready and
-// builds only its own engine for it. Name classic faces on the thread too:
-// naming one reads the database.
-void LoadFaces(const QList<QFont>& faces);
+// Run after the application object exists, joined before it goes: reads
+// Qt's font database, which every thread shares and the first face laid out
+// on any thread needs. The faces themselves are left to the thread that
+// draws with them: an engine loaded here would be this thread's own, and the
+// main thread would wait under the database's lock while it loads.
+void ReadFontDatabase();
 
 }  // namespace zem
