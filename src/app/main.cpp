@@ -1,7 +1,6 @@
 // Zembrel: wires the real platform and starts the shell.
 #include "app/STARTUP.h"
 #include "app/SessionLink.h"
-#include "taskbar/MainForm.h"
 #include "platform/Runtime.h"
 #include "platform/ShortThread.h"
 #include "platform/linux/FontWarmup.h"
@@ -127,8 +126,8 @@ int main(int argc, char** argv) {
     OwnQtSettings ownQt;
     ownQt.Default("QT_XCB_NO_MITSHM", "1");
     // Qt's plain event loop instead of the GLib one: the shell uses GLib only
-    // through calls that return when done, never through its main loop, and
-    // the GLib loop's contexts and sources keep tens of kilobytes more at rest.
+    // through calls that return when done, never through its main loop, so
+    // the GLib loop's contexts and sources would be memory kept for nothing.
     ownQt.Default("QT_NO_GLIB", "1");
     const QByteArray qpa = qgetenv("QT_QPA_PLATFORM");
     if (qpa.isEmpty() || qpa.startsWith("xcb")) {
