@@ -15,10 +15,10 @@
 // client (xdotool): the latency is the time from the ConfigureNotify of that
 // move to the ConfigureNotify of the keeper's correction, both seen here on
 // the client's frame, median and maximum.
+#include "ProcLoad.h"
 #include "x11/X11Harness.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,43 +38,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// CPU time of every thread of a process, in seconds (schedstat: nanoseconds
-// on a CPU; /proc/<pid>/stat counts clock ticks of 10 ms, too coarse for a
-// shell that sleeps).
-double CpuSeconds(pid_t pid) {
-    const QString tasks = "/proc/" + QString::number(pid) + "/task";
-    unsigned long long ns = 0;
-    for (const QString& t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        std::ifstream f(QString(tasks + "/" + t + "/schedstat").toStdString());
-        unsigned long long run = 0;
-        if (f >> run) ns += run;
-    }
-    return double(ns) / 1e9;
-}
-
-long Switches(const std::string& statusPath) {
-    std::ifstream f(statusPath);
-    std::string key;
-    long total = 0, value = 0;
-    while (f >> key)
-        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-            f >> value;
-            total += value;
-        }
-    return total;
-}
+// CPU time of every thread of a process, in seconds.
+double CpuSeconds(pid_t pid) { return zem::bench::LoadOf(pid).cpuMs / 1000.0; }
 
 // Context switches of every thread of a process, and of its main thread.
 struct SwitchCount {
     long all = 0, main = 0;
 };
 SwitchCount CountSwitches(pid_t pid) {
-    SwitchCount out;
-    const QString tasks = "/proc/" + QString::number(pid) + "/task";
-    for (const QString& t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        out.all += Switches(QString(tasks + "/" + t + "/status").toStdString());
-    out.main = Switches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
-    return out;
+    return {zem::bench::LoadOf(pid).switches,
+            zem::bench::Switches("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status")};
 }
 
 struct Span {

@@ -33,6 +33,7 @@
 // links made in drive C's Programs folder, each in a fresh process, with 50
 // and 1000 installed entries: once on an empty folder, once on a folder that
 // is already up to date (what each later start finds).
+#include "ProcLoad.h"
 #include "platform/linux/Drives.h"
 #include "platform/linux/LinuxLauncher.h"
 
@@ -198,29 +199,8 @@ long StatusField(const std::string& file, const char* name) {
     return -1;
 }
 
-struct Load {
-    double cpuMs = 0;
-    long switches = 0;
-};
-
-// CPU time and context switches of every thread of a process.
-Load LoadOf(pid_t pid) {
-    Load out;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(dir.c_str());
-    if (!d) return out;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        const std::string task = dir + "/" + e->d_name;
-        std::ifstream s(task + "/schedstat");
-        unsigned long long runNs = 0;
-        if (s >> runNs) out.cpuMs += double(runNs) / 1e6;
-        out.switches += std::max(0L, StatusField(task + "/status", "voluntary_ctxt_switches")) +
-                        std::max(0L, StatusField(task + "/status", "nonvoluntary_ctxt_switches"));
-    }
-    closedir(d);
-    return out;
-}
+using zem::bench::Load;
+using zem::bench::LoadOf;
 
 // ------------------------------------------------------------------ programs
 

@@ -189,8 +189,7 @@ protected:
         return QLineEdit::event(e);
     }
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::FontChange && text().isEmpty() && !hasFocus() &&
-            placeholderText().isEmpty()) {
+        if (e->type() == QEvent::FontChange && PanelOnly()) {
             fontHeld_ = true;
             QWidget::changeEvent(e);  // the repaint and the size hint's change
             return;
@@ -198,7 +197,7 @@ protected:
         QLineEdit::changeEvent(e);
     }
     void paintEvent(QPaintEvent* e) override {
-        if (!fontHeld_ || !text().isEmpty() || hasFocus() || !placeholderText().isEmpty()) {
+        if (!fontHeld_ || !PanelOnly()) {
             TakeFont();
             QLineEdit::paintEvent(e);
             return;
@@ -211,6 +210,9 @@ protected:
     }
 
 private:
+    // Whether the box shows its panel alone: empty, without the focus, with
+    // no placeholder.
+    bool PanelOnly() const { return text().isEmpty() && !hasFocus() && placeholderText().isEmpty(); }
     // Lays the text out in the widget's font, if a change of it was held.
     void TakeFont() {
         if (!fontHeld_) return;

@@ -5,11 +5,9 @@
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
 
-
 namespace zem {
 
 namespace {
-QFont BarFont() { return VbFont("MS Sans Serif", 8.25, true); }
 QFont ClockFont() { return VbFont("Impact", 12); }
 }  // namespace
 
@@ -79,7 +77,7 @@ void MainForm::LayOut() {
     SetClientSize(23880, 345);
     SetBackColor(0x00FFC0C0);
     SetForeColor(0x00FF8080);
-    SetFont(BarFont());
+    SetFont(VbFont("MS Sans Serif", 8.25, true));
     SetIcon(Artwork::WindowIcon());
 
     MMEasySwitch.Move(120, 0, 255, 375);

@@ -109,7 +109,12 @@ struct BarStruts::State : QObject {
     }
 };
 
-std::vector<std::string> BarStruts::AtomNames() { return {"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"}; }
+namespace {
+const char kPartialName[] = "_NET_WM_STRUT_PARTIAL";
+const char kStrutName[] = "_NET_WM_STRUT";
+}  // namespace
+
+std::vector<std::string> BarStruts::AtomNames() { return {kPartialName, kStrutName}; }
 
 BarStruts::BarStruts() : s_(std::make_unique<State>()) {
     if (!qApp) return;
@@ -117,9 +122,9 @@ BarStruts::BarStruts() : s_(std::make_unique<State>()) {
     if (!x11 || !x11->connection()) return;
     s_->conn = x11->connection();
     xcbutil::AtomCache atoms(s_->conn);
-    atoms.Intern({"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
-    s_->partial = atoms["_NET_WM_STRUT_PARTIAL"];
-    s_->strut = atoms["_NET_WM_STRUT"];
+    atoms.Intern({kPartialName, kStrutName});
+    s_->partial = atoms[kPartialName];
+    s_->strut = atoms[kStrutName];
     qApp->installEventFilter(s_.get());
     auto watch = [this](QScreen* s) {
         QObject::connect(s, &QScreen::geometryChanged, s_.get(), [this] { s_->QueueUpdate(); });
