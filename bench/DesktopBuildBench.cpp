@@ -13,7 +13,7 @@
 // system listing, the icon lookups, and as many bare yields as a build makes.
 #include "app/STARTUP.h"
 #include "desktop/QuickDesktop.h"
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 //
 //   zembrel_programs_load_bench [links = 1000] [runs = 20]
 // With ZEM_BENCH_PARTS set, it also times the file system's calls alone.
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "startmenu/ShortcutMain.h"
 

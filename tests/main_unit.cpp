@@ -1,5 +1,5 @@
 // The unit suite runs the real widgets on Qt's offscreen platform.
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // taskbar up and then closes it.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

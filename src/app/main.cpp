@@ -1,7 +1,7 @@
 // Zembrel: wires the real platform and starts the shell.
 #include "app/STARTUP.h"
 #include "app/SessionLink.h"
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 #include "platform/ShortThread.h"
 #include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"

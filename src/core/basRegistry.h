@@ -2,7 +2,7 @@
 // registry key, with no cache in between.
 #pragma once
 
-#include "platform/Controls.h"
+#include "platform/Errors.h"
 #include "platform/Platform.h"
 
 #include <QString>
@@ -34,14 +34,13 @@ private:
     std::variant<QString, std::int32_t> v_;
 };
 
-// A value to write: a number, a text, or a check box (its Value).
+// A value to write: a number or a text.
 class RegValue {
 public:
     RegValue(double number) : number_(number) {}
     RegValue(int number) : number_(number) {}
     RegValue(const QString& text) : text_(text) {}
     RegValue(const char* text) : text_(QString::fromUtf8(text)) {}
-    RegValue(const CheckBox& box) : number_(box.Value()) {}
 
     const std::optional<double>& Number() const { return number_; }
     const std::optional<QString>& Text() const { return text_; }

@@ -13,9 +13,9 @@
 //   SystemIcons.cpp   the six fixed icons and their labels
 #pragma once
 
-#include "platform/CommonControls.h"
-#include "platform/Controls.h"
-#include "platform/FileLists.h"
+#include "runtime/CommonControls.h"
+#include "runtime/Controls.h"
+#include "runtime/FileLists.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 // names. GetKeyValue reads one registry value as text.
 #pragma once
 
-#include "platform/CommonControls.h"
-#include "platform/Controls.h"
+#include "runtime/CommonControls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -64,9 +64,9 @@ void ZemSettings::ZemSaveSettings_Click() {
     OnErrorGoTo(
         [&] {
             // Reaching the check box creates the run dialog hidden when needed.
-            store("Autorun", Forms().Get<Run>().AutorunCheck);
+            store("Autorun", Forms().Get<Run>().AutorunCheck.Value());
             MainForm& bar = Forms().Get<MainForm>();
-            store("StartEasy", bar.MMEasySwitch);
+            store("StartEasy", bar.MMEasySwitch.Value());
             store("Position", double(bar.Top()));
             store("DesktopPath", DesktopPath.Text());
             store("StartMenuPath", StartMenuPath.Text());

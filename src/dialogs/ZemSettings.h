@@ -6,7 +6,7 @@
 // blocks in turn to make the system page other programs out.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -244,7 +244,7 @@ public:
     // Names of the folders inside a folder.
     virtual QStringList ListFolders(const QString& path) = 0;
     // Names of the files inside a folder that match the patterns (see
-    // MatchesPattern in FileLists.h).
+    // MatchesPattern in PathRules.h).
     virtual QStringList ListFiles(const QString& path, const QString& pattern) = 0;
     // Whether a file or folder of that path exists.
     virtual bool Exists(const QString& path) = 0;

@@ -5,7 +5,7 @@
 // the screen of the shell's windows.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

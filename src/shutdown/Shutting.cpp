@@ -52,9 +52,9 @@ void Shutting::SaveShellSettings() {
         [&] {
             // Reaching the check box loads the run dialog hidden when needed.
             const CheckBox& autorun = Forms().Get<Run>().AutorunCheck;
-            store("Autorun", autorun, autorun.Value());
+            store("Autorun", autorun.Value(), autorun.Value());
             const CheckBox& easy = Forms().Get<MainForm>().MMEasySwitch;
-            store("StartEasy", easy, easy.Value());
+            store("StartEasy", easy.Value(), easy.Value());
             const double top = Forms().Get<MainForm>().Top();
             std::int32_t rounded = 0;
             RoundToInt32(top, &rounded);

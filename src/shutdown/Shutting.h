@@ -5,7 +5,7 @@
 // the strip aborts, and ShutStop brings the bar back a second later.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -2,7 +2,7 @@
 // until then it is an empty form that can be shown, placed and unloaded.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -8,7 +8,7 @@
 // (taskbar/MenuState.h).
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

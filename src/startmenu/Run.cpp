@@ -93,7 +93,7 @@ void Run::Load() {
 void Run::QueryUnload(int& /*cancel*/) {
     ResumeNext([this] {
         SetRegistryValue(*Sys().registry, HKEY_LOCAL_MACHINE, kSettingsKey, "Autorun",
-                         AutorunCheck);
+                         AutorunCheck.Value());
     });
     // No Terminate is raised by the runtime, so the second store it would
     // make (the same value again) does not happen.

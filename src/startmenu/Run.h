@@ -4,7 +4,7 @@
 // The choice is stored as the setting Autorun.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -3,7 +3,7 @@
 // menus first.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -6,7 +6,7 @@
 // never visible, holds the path of the file being opened.
 #pragma once
 
-#include "platform/FileLists.h"
+#include "runtime/FileLists.h"
 
 namespace zem {
 

@@ -11,7 +11,7 @@
 //   WindowKeeper.cpp  AlwaysTopSwitch, AlwaysTopTime; the keeper's tick
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

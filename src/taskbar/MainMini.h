@@ -3,7 +3,7 @@
 // click on it, or its close box, brings the bar back at its height.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 namespace zem {
 

@@ -2,7 +2,7 @@
 // centred.
 #pragma once
 
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 
 namespace zem {
 

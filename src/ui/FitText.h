@@ -3,7 +3,7 @@
 // classic face may need a slightly smaller size to show whole.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 #include <QFontMetricsF>
 

@@ -106,7 +106,7 @@ TEST_F(SettingsStore, WritesTextsAndNumbersByTheirRules) {
         {"Big", QString("1e10"), REG_SZ, QByteArray("1e10") + '\0'},
         {"Huge", QString(" 99999999999 "), REG_SZ, QByteArray("99999999999") + '\0'},
         {"Over", QString("2147483648"), REG_SZ, QByteArray("2147483648") + '\0'},
-        {"Box", RegValue(*box), REG_DWORD, Dword(2)},
+        {"Box", RegValue(box->Value()), REG_DWORD, Dword(2)},  // a grayed box
         {"Top", RegValue(3001.0f), REG_DWORD, Dword(3001)},
         {"Half", RegValue(2.5), REG_DWORD, Dword(2)},
         {"Half2", RegValue(3.5), REG_DWORD, Dword(4)},

@@ -1,6 +1,6 @@
 #include "fakes/FakePlatform.h"
 
-#include "platform/FileLists.h"
+#include "platform/PathRules.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // Recording fakes of every platform interface, and a shell wired to them.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 #include "platform/Hive.h"
 #include "platform/Platform.h"
 

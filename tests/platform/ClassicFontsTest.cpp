@@ -2,7 +2,7 @@
 // installed substitutes, and the face drawn is the one Qt draws for the name
 // through the substitutes; faces loaded ahead on another thread leave what
 // the main thread draws as it was.
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 #include "platform/ShortThread.h"
 #include "platform/linux/FontWarmup.h"
 

@@ -1,7 +1,7 @@
 #include "platform/linux/LinuxFileSystem.h"
 
 #include "platform/Errors.h"
-#include "platform/FileLists.h"
+#include "platform/PathRules.h"
 
 #include <QDir>
 #include <QFile>

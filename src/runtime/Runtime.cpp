@@ -1,6 +1,6 @@
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 
-#include "platform/EventRouter.h"
+#include "runtime/EventRouter.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // Setting a value from code notifies only when the value changes.
 #pragma once
 
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 
 #include <QPixmap>
 #include <QTimer>

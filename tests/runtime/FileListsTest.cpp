@@ -1,10 +1,9 @@
-// The file-system list controls over the fake file system: the pattern
-// rules, which assignment raises which notification, each drive's own
+// The file-system list controls over the fake file system: which assignment raises which notification, each drive's own
 // current folder, the user's clicks, double clicks and keys, and folders or
 // drives that cannot be read.
 #include "fakes/FakePlatform.h"
 #include "fakes/Input.h"
-#include "platform/FileLists.h"
+#include "runtime/FileLists.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -13,57 +12,6 @@
 
 namespace zem::test {
 namespace {
-
-TEST(FilePattern, Table) {
-    struct Case {
-        const char* name;
-        const char* pattern;
-        bool match;
-    } cases[] = {
-        {"notepad.exe", "*.*", true},
-        {"README", "*.*", true},  // no dot at all
-        {".x", "*.*", true},
-        {"Web Browser.desktop", "*.*", true},
-        {"a.b.c", "*.*", true},
-        {"NOTEPAD.EXE", "*.exe", true},
-        {"notepad.exe", "*.EXE", true},
-        {"notepad.exe.txt", "*.EXE", false},
-        {"notepad.ex", "*.EXE", false},
-        {"x.jpeg", "*.JPG", false},
-        {"x.jpeg", "*.JPEG", true},
-        {"readme", "readme.*", true},  // a missing extension matches ".*"
-        {"readme", "*.", true},
-        {"readme.txt", "*.", false},
-        {"a.txt", "?.txt", true},
-        {"ab.txt", "?.txt", false},
-        {"a.txt", "*.doc;*.txt", true},
-        {"a.txt", " *.doc ; *.TXT ", true},
-        {"a.rtf", "*.doc;*.txt", false},
-        {"a.txt", "", true},
-        {"a.txt", ";", false},
-        {"abc", "a*c", true},
-        {"abdc", "a*c", true},
-        {"abcd", "a*c", false},
-        {"Übung.TXT", "übung.txt", true},
-        {"anything", "*", true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MatchesPattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
-            << c.name << " / " << c.pattern;
-}
-
-TEST(FileListPaths, DriveTextsChildrenAndChains) {
-    EXPECT_EQ(DriveOfDriveText("c:"), QChar('C'));
-    EXPECT_EQ(DriveOfDriveText("d: [data]"), QChar('D'));
-    EXPECT_EQ(DriveOfDriveText("C:\\"), std::nullopt);
-    EXPECT_EQ(DriveOfDriveText("C:/x"), std::nullopt);
-    EXPECT_EQ(DriveOfDriveText("1:"), std::nullopt);
-    EXPECT_EQ(DriveOfDriveText("c"), std::nullopt);
-    EXPECT_EQ(ChildPath("C:\\", "A"), "C:\\A");
-    EXPECT_EQ(ChildPath("C:\\A", "B"), "C:\\A\\B");
-    EXPECT_EQ(PathChain("C:\\"), QStringList{"C:\\"});
-    EXPECT_EQ(PathChain("C:\\A\\B"), (QStringList{"C:\\", "C:\\A", "C:\\A\\B"}));
-}
 
 // A form with the three lists, recording their notifications; chained, the
 // drive moves the folder list and the folder list the file list, as the

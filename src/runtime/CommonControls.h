@@ -8,7 +8,7 @@
 // binds again.
 #pragma once
 
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 #include <QFont>
 #include <QHash>

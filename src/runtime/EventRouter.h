@@ -4,7 +4,7 @@
 // press, so MouseDown and MouseUp stay paired), with no second Click.
 #pragma once
 
-#include "platform/Runtime.h"
+#include "runtime/Runtime.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 // A label repaints only when its caption changes (the clock writes its
 // caption on every tick, also when the text is the same).
 #include "fakes/FakePlatform.h"
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "platform/CommonControls.h"
+#include "runtime/CommonControls.h"
 
 #include <QStringList>
 
-#include "platform/EventRouter.h"
+#include "runtime/EventRouter.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>

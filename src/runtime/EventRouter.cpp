@@ -1,4 +1,4 @@
-#include "platform/EventRouter.h"
+#include "runtime/EventRouter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -33,7 +33,8 @@
 // that window until it is hidden.
 #pragma once
 
-#include "platform/Controls.h"
+#include "platform/PathRules.h"
+#include "runtime/Controls.h"
 
 #include <optional>
 
@@ -41,25 +42,6 @@ class QComboBox;
 class QListWidget;
 
 namespace zem {
-
-// Pure: whether a file name matches a pattern text. Case-insensitive; '*'
-// stands for any run of characters and '?' for one; a trailing ".*" also
-// matches a name without that dot, so "*.*" matches every name; a trailing
-// "." matches names without a dot. Several patterns are joined by ';'
-// (blanks around them are ignored); an empty text matches every name.
-bool MatchesPattern(const QString& name, const QString& patterns);
-
-// Pure: the drive letter (upper case) of a drive text without a folder:
-// "c:", "C:", "c: [drive_c]". Nothing for "c:\..." or anything else.
-std::optional<QChar> DriveOfDriveText(const QString& text);
-
-// Pure: a folder and a name inside it ("C:\" + "A" -> "C:\A", "C:\A" + "B"
-// -> "C:\A\B").
-QString ChildPath(const QString& folder, const QString& name);
-
-// Pure: the folders from the root down to a full path, both included
-// ("C:\A\B" -> "C:\", "C:\A", "C:\A\B").
-QStringList PathChain(const QString& path);
 
 class DriveListBox : public Control {
 public:

@@ -3,7 +3,7 @@
 // a new caption repaints the label's rectangle alone and asks the form for
 // no new layout.
 #include "fakes/FakePlatform.h"
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "platform/Controls.h"
+#include "runtime/Controls.h"
 
-#include "platform/EventRouter.h"
+#include "runtime/EventRouter.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

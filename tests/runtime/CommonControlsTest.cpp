@@ -3,7 +3,7 @@
 // notifications, the picture box's persistent image, the pointers.
 #include "fakes/FakePlatform.h"
 #include "fakes/Input.h"
-#include "platform/CommonControls.h"
+#include "runtime/CommonControls.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
