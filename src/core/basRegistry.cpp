@@ -1,8 +1,9 @@
 #include "core/basRegistry.h"
 
+#include "platform/Rounding.h"
+
 #include <QRegularExpression>
 
-#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -51,19 +52,6 @@ bool ReadsAsNumber(const QString& text, double* number) {
     return true;
 }
 
-bool RoundToInt32(double value, std::int32_t* out) {
-    if (!std::isfinite(value)) return false;
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);  // halves go to the even neighbour
-    const double r = std::nearbyint(value);
-    std::fesetround(saved);
-    if (r < double(std::numeric_limits<std::int32_t>::min()) ||
-        r > double(std::numeric_limits<std::int32_t>::max()))
-        return false;
-    *out = std::int32_t(r);
-    return true;
-}
-
 QString SettingValue::Text() const {
     if (IsInteger()) return QString::number(Integer());
     return std::get<QString>(v_);
@@ -76,9 +64,9 @@ int SettingValue::ToCheckValue() const {
     } else if (!ReadsAsNumber(std::get<QString>(v_), &number)) {
         throw Error(errTypeMismatch, "Type mismatch");
     }
-    std::int32_t n = 0;
-    if (!RoundToInt32(number, &n) || n < -32768 || n > 32767) throw Error(errOverflow, "Overflow");
-    return n;
+    const std::optional<std::int32_t> n = RoundHalfEven(number);
+    if (!n || *n < -32768 || *n > 32767) throw Error(errOverflow, "Overflow");
+    return *n;
 }
 
 float SettingValue::ToSingle() const {
@@ -94,6 +82,7 @@ SettingValue GetRegistryValue(Registry& registry, HKEY root, const QString& subk
                               const QString& name) {
     HKEY key = 0;
     if (registry.OpenKey(root, subkey, &key) != ERROR_SUCCESS || key == 0) return SettingValue();
+    const KeyCloser closer(registry, key);
     SettingValue result;
     std::uint32_t type = REG_NONE, size = 0;
     if (registry.QueryValue(key, name, &type, nullptr, &size) == ERROR_SUCCESS) {
@@ -109,14 +98,10 @@ SettingValue GetRegistryValue(Registry& registry, HKEY root, const QString& subk
         } else if (type == REG_DWORD) {
             char bytes[4] = {0, 0, 0, 0};
             std::uint32_t got = 4;
-            if (registry.QueryValue(key, name, &type, bytes, &got) == ERROR_SUCCESS) {
-                std::uint32_t u = 0;
-                for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(bytes[i]);
-                result = SettingValue(static_cast<std::int32_t>(u));
-            }
+            if (registry.QueryValue(key, name, &type, bytes, &got) == ERROR_SUCCESS)
+                result = SettingValue(static_cast<std::int32_t>(DwordValue(bytes)));
         }
     }
-    registry.CloseKey(key);
     return result;
 }
 
@@ -134,23 +119,15 @@ void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, cons
     HKEY key = 0;
     if (registry.CreateKey(root, subkey, &key) != ERROR_SUCCESS || key == 0) {
         // Nothing can be stored; an out-of-range number still reaches the caller.
-        std::int32_t unused = 0;
-        if (number && !RoundToInt32(*number, &unused)) throw Error(errOverflow, "Overflow");
+        if (number && !RoundHalfEven(*number)) throw Error(errOverflow, "Overflow");
         return;
     }
-    struct Closer {
-        Registry& r;
-        HKEY k;
-        ~Closer() { r.CloseKey(k); }
-    } closer{registry, key};
+    const KeyCloser closer(registry, key);
 
     if (number) {
-        std::int32_t n = 0;
-        if (!RoundToInt32(*number, &n)) throw Error(errOverflow, "Overflow");
-        const std::uint32_t u = static_cast<std::uint32_t>(n);
-        const char bytes[4] = {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF),
-                               char((u >> 24) & 0xFF)};
-        registry.SetValue(key, name, REG_DWORD, QByteArray(bytes, 4));
+        const std::optional<std::int32_t> n = RoundHalfEven(*number);
+        if (!n) throw Error(errOverflow, "Overflow");
+        registry.SetValue(key, name, REG_DWORD, DwordBytes(static_cast<std::uint32_t>(*n)));
     } else {
         registry.SetValue(key, name, REG_SZ, text.toUtf8() + QByteArray(1, '\0'));
     }

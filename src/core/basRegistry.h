@@ -70,7 +70,4 @@ void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, cons
 // optional fraction and exponent) once blanks are trimmed; gives the number.
 bool ReadsAsNumber(const QString& text, double* number = nullptr);
 
-// Rounds half to even into a signed 32-bit integer; false when out of range.
-bool RoundToInt32(double value, std::int32_t* out);
-
 }  // namespace zem

@@ -86,11 +86,7 @@ bool About::GetKeyValue(HKEY KeyRoot, const QString& KeyName, const QString& Sub
     Registry& reg = *Sys().registry;
     HKEY hKey = 0;
     // Closed on every way out, also when an unreadable size raises.
-    struct Closer {
-        Registry& r;
-        HKEY& k;
-        ~Closer() { r.CloseKey(k); }
-    } closer{reg, hKey};
+    const KeyCloser closer(reg, hKey);
 
     auto fail = [&] {
         KeyVal = QString();

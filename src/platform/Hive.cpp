@@ -160,35 +160,6 @@ const HiveValue* Hive::Value(const QString& path, const QString& name) const {
     return it == key->values.end() ? nullptr : &it->second;
 }
 
-QByteArray Hive::Serialize() const {
-    QByteArray out = "REGEDIT4\n";
-    // Every key is written, parents too, so each keeps its own spelling.
-    for (const auto& [lower, key] : keys_) {
-        (void)lower;
-        out += "\n[" + key.path.toUtf8() + "]\n";
-        for (const auto& [lname, v] : key.values) {
-            (void)lname;
-            QByteArray line = v.name.isEmpty() ? QByteArray("@=")
-                                                : "\"" + EscapeBytes(v.name.toUtf8()) + "\"=";
-            if (v.type == REG_SZ && PlainString(v.data)) {
-                line += "\"" + EscapeBytes(v.data.left(v.data.size() - 1)) + "\"";
-            } else if (v.type == REG_DWORD && v.data.size() == 4) {
-                std::uint32_t d;
-                std::memcpy(&d, v.data.constData(), 4);  // little-endian hosts only
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "dword:%08x", d);
-                line += buf;
-            } else {
-                line += v.type == REG_BINARY ? QByteArray("hex:")
-                                             : "hex(" + QByteArray::number(v.type, 16) + "):";
-                AppendHex(line, v.data);
-            }
-            out += line + "\n";
-        }
-    }
-    return out;
-}
-
 std::optional<Hive> Hive::Parse(const QByteArray& text, QString* error) {
     auto doc = HiveDocument::Parse(text, error);
     if (!doc) return std::nullopt;
@@ -386,9 +357,7 @@ const char* ParseValueText(const char* p, const char* e, ParsedValue* out, bool*
         if (digits == 0 || digits > 8 || !AtLineEnd(p, e)) return "a dword needs 1 to 8 hex digits";
         if (out) {
             out->type = REG_DWORD;
-            const char le[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
-                                char(v >> 24 & 0xFF)};
-            out->data = QByteArray(le, 4);
+            out->data = DwordBytes(v);
         }
         return "";
     }
@@ -542,10 +511,8 @@ QByteArray ValueLine(const QString& name, std::uint32_t type, const QByteArray& 
     if (!asHex && type == REG_SZ && PlainString(data)) {
         line += "\"" + EscapeBytes(data.left(data.size() - 1)) + "\"";
     } else if (!asHex && type == REG_DWORD && data.size() == 4) {
-        std::uint32_t d = 0;
-        for (int i = 3; i >= 0; --i) d = d << 8 | static_cast<unsigned char>(data[i]);
         char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", d);
+        std::snprintf(buf, sizeof buf, "dword:%08x", DwordValue(data.constData()));
         line += buf;
     } else {
         line += type == REG_BINARY ? QByteArray("hex:") : "hex(" + QByteArray::number(type, 16) + "):";
@@ -555,6 +522,20 @@ QByteArray ValueLine(const QString& name, std::uint32_t type, const QByteArray& 
 }
 
 }  // namespace
+
+QByteArray Hive::Serialize() const {
+    QByteArray out = "REGEDIT4\n";
+    // Every key is written, parents too, so each keeps its own spelling.
+    for (const auto& [lower, key] : keys_) {
+        (void)lower;
+        out += "\n[" + key.path.toUtf8() + "]\n";
+        for (const auto& [lname, v] : key.values) {
+            (void)lname;
+            out += ValueLine(v.name, v.type, v.data, false) + "\n";
+        }
+    }
+    return out;
+}
 
 std::optional<HiveDocument> HiveDocument::Parse(QByteArray bytes, QString* error) {
     HiveDocument d;

@@ -33,6 +33,19 @@ constexpr std::uint32_t REG_EXPAND_SZ = 2;
 constexpr std::uint32_t REG_BINARY = 3;
 constexpr std::uint32_t REG_DWORD = 4;
 
+// A REG_DWORD's data: four bytes, least significant first, whatever the host.
+inline QByteArray DwordBytes(std::uint32_t value) {
+    const char bytes[4] = {char(value & 0xFF), char(value >> 8 & 0xFF), char(value >> 16 & 0xFF),
+                           char(value >> 24 & 0xFF)};
+    return QByteArray(bytes, 4);
+}
+// The number in four such bytes.
+inline std::uint32_t DwordValue(const char* bytes) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
 constexpr long ERROR_SUCCESS = 0;
 constexpr long ERROR_FILE_NOT_FOUND = 2;
 constexpr long ERROR_ACCESS_DENIED = 5;
@@ -85,6 +98,21 @@ public:
 
 private:
     Registry& registry_;
+};
+
+// Closes a key on every way out of a scope, also when a raise leaves it. It
+// holds the variable the key is opened into, so it may be made before the
+// open; it then closes whatever the variable holds, also a key never opened.
+class KeyCloser {
+public:
+    KeyCloser(Registry& registry, HKEY& key) : registry_(registry), key_(key) {}
+    ~KeyCloser() { registry_.CloseKey(key_); }
+    KeyCloser(const KeyCloser&) = delete;
+    KeyCloser& operator=(const KeyCloser&) = delete;
+
+private:
+    Registry& registry_;
+    HKEY& key_;
 };
 
 // ---------------------------------------------------------------- launcher

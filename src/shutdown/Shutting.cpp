@@ -2,6 +2,7 @@
 
 #include "core/basRegistry.h"
 #include "platform/MemorySqueeze.h"
+#include "platform/Rounding.h"
 #include "shutdown/Countdown.h"
 #include "startmenu/Run.h"
 #include "taskbar/MainForm.h"
@@ -56,9 +57,7 @@ void Shutting::SaveShellSettings() {
             const CheckBox& easy = Forms().Get<MainForm>().MMEasySwitch;
             store("StartEasy", easy.Value(), easy.Value());
             const double top = Forms().Get<MainForm>().Top();
-            std::int32_t rounded = 0;
-            RoundToInt32(top, &rounded);
-            store("Position", top, rounded);
+            store("Position", top, RoundHalfEven(top).value_or(0));
         },
         [&](const Error&) {
             Sys().messages->Show("Couldn't save settings to registry!", vbExclamation);

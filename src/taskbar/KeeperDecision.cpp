@@ -1,5 +1,6 @@
 #include "taskbar/KeeperDecision.h"
 
+#include "platform/Rounding.h"
 #include "taskbar/BarSide.h"
 
 #include <cmath>
@@ -14,18 +15,15 @@ namespace {
 constexpr double kBottomTest = 15;
 constexpr int kFrameX = 1;
 constexpr int kFrameY = 26;
+
+// A pixel position or size, rounded half to even; clamped to the int range.
+int Pixels(double value) {
+    if (std::isnan(value)) return 0;
+    if (const auto r = RoundHalfEven(value)) return *r;
+    return value > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
 }  // namespace
 
-int RoundHalfEven(double value) {
-    if (std::isnan(value)) return 0;
-    const double floor = std::floor(value);
-    const double diff = value - floor;
-    double r = floor;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0)) r = floor + 1;
-    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(r);
-}
 
 std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in) {
     const double T = in.barTop;
@@ -45,7 +43,7 @@ std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in) {
         // of the screen, sent to the bottom, wherever the bar is.
         const double SH = in.screenHeight / in.twipsPerPixelY;
         return KeeperPlacement{in.foreground, kInsertBottom, kFrameX, kFrameY,
-                               RoundHalfEven(SW - kFrameX), RoundHalfEven(SH - kFrameY),
+                               Pixels(SW - kFrameX), Pixels(SH - kFrameY),
                                kNoActivate};
     }
 
@@ -56,12 +54,12 @@ std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in) {
     if (side == BarSide::Bottom && in.bottom > L / tppY) {
         // Bottom edge onto the bar's top edge, size and x kept.
         return KeeperPlacement{in.foreground, kInsertTop, in.left,
-                               RoundHalfEven(T / tppY - in.bottom + in.top), 0, 0,
+                               Pixels(T / tppY - in.bottom + in.top), 0, 0,
                                kNoSize | kNoActivate};
     }
     if (side == BarSide::Top && in.top < U / tppY) {
         // Top edge onto the line 380 twips below the bar's top.
-        return KeeperPlacement{in.foreground, kInsertTop, in.left, RoundHalfEven(U / tppY), 0, 0,
+        return KeeperPlacement{in.foreground, kInsertTop, in.left, Pixels(U / tppY), 0, 0,
                                kNoSize | kNoActivate};
     }
     return std::nullopt;

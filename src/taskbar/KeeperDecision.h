@@ -36,10 +36,6 @@ struct KeeperPlacement {
     bool operator==(const KeeperPlacement&) const = default;
 };
 
-// Rounds to the nearest whole number, a value exactly halfway to the even
-// neighbour; clamped to the int range.
-int RoundHalfEven(double value);
-
 std::optional<KeeperPlacement> DecideKeeperPlacement(const KeeperInput& in);
 
 }  // namespace zem

@@ -41,7 +41,6 @@ protected:
     }
 };
 
-QByteArray Dword(std::uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
 
 TEST_F(SettingsStore, ReadingAMissingKeyGivesEmptyTextAndCreatesNothing) {
     for (const char* name : {"Position", "StartEasy", "Autorun", "DesktopPath", "StartMenuPath"}) {
@@ -93,11 +92,11 @@ TEST_F(SettingsStore, WritesTextsAndNumbersByTheirRules) {
          QByteArray("C:\\WINDOWS\\Desktop") + '\0'},
         {"Empty", QString(""), REG_SZ, QByteArray(1, '\0')},
         {"Blanks", QString("   "), REG_SZ, QByteArray(1, '\0')},
-        {"Digits", QString("123"), REG_DWORD, Dword(123)},
-        {"Minus", QString(" -7 "), REG_DWORD, Dword(std::uint32_t(-7))},
-        {"Zero", QString("0"), REG_DWORD, Dword(0)},
-        {"Max", QString("2147483647"), REG_DWORD, Dword(2147483647u)},
-        {"Min", QString("-2147483648"), REG_DWORD, Dword(0x80000000u)},
+        {"Digits", QString("123"), REG_DWORD, DwordBytes(123)},
+        {"Minus", QString(" -7 "), REG_DWORD, DwordBytes(std::uint32_t(-7))},
+        {"Zero", QString("0"), REG_DWORD, DwordBytes(0)},
+        {"Max", QString("2147483647"), REG_DWORD, DwordBytes(2147483647u)},
+        {"Min", QString("-2147483648"), REG_DWORD, DwordBytes(0x80000000u)},
         // Texts that only read as numbers stay texts: nothing is lost.
         {"Fraction", QString("2.5"), REG_SZ, QByteArray("2.5") + '\0'},
         {"Exponent", QString("1e3"), REG_SZ, QByteArray("1e3") + '\0'},
@@ -106,11 +105,11 @@ TEST_F(SettingsStore, WritesTextsAndNumbersByTheirRules) {
         {"Big", QString("1e10"), REG_SZ, QByteArray("1e10") + '\0'},
         {"Huge", QString(" 99999999999 "), REG_SZ, QByteArray("99999999999") + '\0'},
         {"Over", QString("2147483648"), REG_SZ, QByteArray("2147483648") + '\0'},
-        {"Box", RegValue(box->Value()), REG_DWORD, Dword(2)},  // a grayed box
-        {"Top", RegValue(3001.0f), REG_DWORD, Dword(3001)},
-        {"Half", RegValue(2.5), REG_DWORD, Dword(2)},
-        {"Half2", RegValue(3.5), REG_DWORD, Dword(4)},
-        {"NegHalf", RegValue(-2.5), REG_DWORD, Dword(std::uint32_t(-2))},
+        {"Box", RegValue(box->Value()), REG_DWORD, DwordBytes(2)},  // a grayed box
+        {"Top", RegValue(3001.0f), REG_DWORD, DwordBytes(3001)},
+        {"Half", RegValue(2.5), REG_DWORD, DwordBytes(2)},
+        {"Half2", RegValue(3.5), REG_DWORD, DwordBytes(4)},
+        {"NegHalf", RegValue(-2.5), REG_DWORD, DwordBytes(std::uint32_t(-2))},
     };
     for (const Case& c : cases) {
         Write(c.name, c.value);

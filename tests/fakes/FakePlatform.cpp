@@ -41,7 +41,7 @@ void FakeRegistry::Put(const QString& name, std::uint32_t type, const QByteArray
     Data().Set(key, name, type, data);
 }
 void FakeRegistry::PutDword(const QString& name, std::uint32_t value) {
-    Put(name, REG_DWORD, QByteArray(reinterpret_cast<const char*>(&value), 4));
+    Put(name, REG_DWORD, DwordBytes(value));
 }
 void FakeRegistry::PutString(const QString& name, const QString& text) {
     Put(name, REG_SZ, text.toUtf8() + QByteArray(1, '\0'));

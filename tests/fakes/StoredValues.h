@@ -4,7 +4,6 @@
 #include "fakes/FakePlatform.h"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace zem::test {
@@ -14,9 +13,7 @@ namespace zem::test {
 inline std::optional<std::uint32_t> StoredDword(const FakeRegistry& reg, const QString& name) {
     const HiveValue* v = reg.Find(name);
     if (!v || v->type != REG_DWORD || v->data.size() != 4) return std::nullopt;
-    std::uint32_t n = 0;
-    std::memcpy(&n, v->data.constData(), 4);
-    return n;
+    return DwordValue(v->data.constData());
 }
 
 }  // namespace zem::test

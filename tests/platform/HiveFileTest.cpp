@@ -38,6 +38,21 @@ QStringList Aside(const QString& dir) {
     return QDir(dir).entryList({"registry.reg.unreadable-*"}, QDir::AllEntries | QDir::Hidden);
 }
 
+// A DWORD's four bytes go least significant first on any host.
+TEST(DwordData, FourBytesLeastSignificantFirst) {
+    const struct {
+        std::uint32_t value;
+        QByteArray bytes;
+    } cases[] = {{0, QByteArray(4, '\0')},
+                 {0xb01, QByteArray("\x01\x0b\x00\x00", 4)},
+                 {0xA000000F, QByteArray("\x0F\x00\x00\xA0", 4)},
+                 {0xFFFFFFF9, QByteArray("\xF9\xFF\xFF\xFF", 4)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DwordBytes(c.value), c.bytes) << c.value;
+        EXPECT_EQ(DwordValue(c.bytes.constData()), c.value) << c.value;
+    }
+}
+
 TEST(Regedit4, RoundTripsEveryKindOfValue) {
     Hive h;
     h.Set(kKey, "Position", REG_DWORD, QByteArray("\x01\x0b\x00\x00", 4));

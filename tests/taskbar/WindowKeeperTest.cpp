@@ -2,12 +2,16 @@
 // timer on the real bar with the fake windows.
 #include "taskbar/KeeperDecision.h"
 
+#include "platform/Rounding.h"
+
 #include "startmenu/MainMenu.h"
 #include "fakes/BarHarness.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -25,12 +29,15 @@ namespace {
 constexpr std::uintptr_t kBar = 0xBA2;
 constexpr std::uintptr_t kWin = 0x100;
 
-TEST(KeeperRounding, HalfwayGoesToTheEvenNeighbour) {
+TEST(RoundHalfEven, HalfwayGoesToTheEvenNeighbour) {
+    const std::optional<std::int32_t> none;
     struct Case {
         double in;
-        int out;
+        std::optional<std::int32_t> out;
     } cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},    {-0.5, 0},  {-1.5, -2}, {26.33, 26},
-                 {26.5, 26}, {27.5, 28}, {376.5, 376}, {0.49, 0}, {0.51, 1},  {-2.51, -3}};
+                 {26.5, 26}, {27.5, 28}, {376.5, 376}, {0.49, 0}, {0.51, 1},  {-2.51, -3},
+                 {2147483647.4, 2147483647}, {-2147483648.5, -2147483648}, {2147483647.5, none},
+                 {std::nan(""), none}, {std::numeric_limits<double>::infinity(), none}};
     for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
 }
 
@@ -67,6 +74,8 @@ TEST(KeeperDecision, EveryRuleAndEdge) {
         {"top bar T=0: top 26 is below", 0, kWin, 0, 26, 300, 100, false, none},
         {"top bar T=2999: line 225.27", 2999, kWin, 5, 225, 300, 400, false, Move(5, 225)},
         {"top bar T=2999: top 226", 2999, kWin, 5, 226, 300, 400, false, none},
+        {"top bar T=10: line 26 exactly, top 26 stays", 10, kWin, 100, 26, 400, 226, false, none},
+        {"top bar T=10: top 25 to 26", 10, kWin, 100, 25, 400, 225, false, Move(100, 26)},
 
         // Bar at the bottom, T = 8655 (577 px): the test line is 578 px.
         {"bottom bar, bottom at 578 stays", 8655, kWin, 100, 378, 400, 578, false, none},

@@ -259,6 +259,7 @@ std::optional<QString> LaunchResolver::AppPathsValue(const QString& name) const 
     HKEY key = 0;
     if (reg.OpenKey(HKEY_LOCAL_MACHINE, kAppPathsKey + '\\' + name, &key) != ERROR_SUCCESS)
         return std::nullopt;
+    const KeyCloser closer(reg, key);
     std::optional<QString> out;
     std::uint32_t type = REG_NONE, size = 0;
     if (reg.QueryValue(key, QString(), &type, nullptr, &size) == ERROR_SUCCESS &&
@@ -270,7 +271,6 @@ std::optional<QString> LaunchResolver::AppPathsValue(const QString& name) const 
             if (!text.isEmpty()) out = text;
         }
     }
-    reg.CloseKey(key);
     return out;
 }
 
