@@ -1,28 +1,16 @@
 #include "startmenu/Run.h"
 
 #include "core/basRegistry.h"
+#include "platform/CommandWords.h"
 
 #include <QLineEdit>
 
 namespace zem {
 
 bool RunsWhileTyping(const QString& text) {
-    // Blanks outside double quotes separate words, as in a command line.
-    int words = 0;
-    bool inWord = false, quoted = false;
-    for (const QChar c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            inWord = false;
-            continue;
-        }
-        if (!inWord) {
-            inWord = true;
-            ++words;
-        }
-    }
-    return words <= 1;
+    // Split as the launcher splits, a quote still open ending the text.
+    const auto words = SplitTypedCommandWords(text);
+    return words && words->size() <= 1;
 }
 
 Run::Run(FormRegistry& forms) : Form(forms, "Run") {

@@ -11,7 +11,8 @@ namespace zem {
 // Whether autorun may run a text: only a program alone, one word or one
 // quoted path with nothing after it (the empty text included, which fails).
 // A text with arguments is never run while it is typed, so that the way to
-// "rm -rf /home/me/tmp" does not run "rm -rf /home".
+// "rm -rf /home/me/tmp" does not run "rm -rf /home". Words are split as the
+// launcher splits them; a text holding a NUL character is never run.
 bool RunsWhileTyping(const QString& text);
 
 class Run : public Form {

@@ -89,7 +89,42 @@ TEST(CommandLineSplit, Table) {
     EXPECT_FALSE(SplitCommandLine(QString("a") + QChar(0) + "b").has_value());
 }
 
+// While it is typed, a quote left open ends its word at the end of the text.
+TEST(CommandLineSplit, TypedTextEndsAnOpenQuote) {
+    struct Case {
+        const char* line;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"\"C:\\PROGRAM FILES", {"C:\\PROGRAM FILES"}},
+        {"a \"b c", {"a", "b c"}},
+        {"a \\\"b", {"a", "\"b"}},
+        {"\"a\" b", {"a", "b"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const auto got = SplitTypedCommandWords(QString::fromUtf8(c.line));
+        ASSERT_TRUE(got.has_value()) << c.line;
+        QStringList texts, want;
+        for (const CommandWord& w : *got) texts << w.text;
+        for (const char* w : c.words) want << w;
+        EXPECT_EQ(texts, want) << c.line;
+    }
+    EXPECT_FALSE(SplitTypedCommandWords(QString("\"a") + QChar(0)).has_value());
+}
+
 // ------------------------------------------------------------------ paths
+
+TEST(FromCurrentFolder, EitherSlashCleaned) {
+    const QString here = QDir::currentPath();
+    const struct {
+        const char* relative;
+        QString native;
+    } cases[] = {{"a\\b", here + "/a/b"},
+                 {"a/b\\c.exe", here + "/a/b/c.exe"},
+                 {".\\x\\..\\y", here + "/y"},
+                 {"sub\\", here + "/sub"}};
+    for (const auto& c : cases) EXPECT_EQ(FromCurrentFolder(c.relative), c.native) << c.relative;
+}
 
 TEST(WindowsPathParse, Table) {
     struct Case {

@@ -242,6 +242,8 @@ TEST(RunsWhileTyping, OnlyAProgramAlone) {
         {"\"C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE\"", true},
         {"\"/opt/my app/run\"", true},
         {"\"C:\\PROGRAM FILES", true},  // a quoted path on its way
+        {"\"C:\\dir\\\" x", false},  // the program word has no escapes
+        {"\"\"", true},
         {"rm -rf /home", false},
         {"rm -rf /home/me/tmp", false},
         {"rm -", false},
@@ -251,6 +253,7 @@ TEST(RunsWhileTyping, OnlyAProgramAlone) {
         {"xterm\t-e", false},
     };
     for (const Case& c : cases) EXPECT_EQ(RunsWhileTyping(c.text), c.runs) << c.text;
+    EXPECT_FALSE(RunsWhileTyping(QString("notepad") + QChar(0))) << "never started";
 }
 
 TEST_F(RunDialog, AutorunNeverRunsACommandLineOnItsWayToItsLastArgument) {

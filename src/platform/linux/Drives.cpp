@@ -63,6 +63,12 @@ bool LooksLikeDrivePath(const QString& text) {
     return text.size() == 2 || IsSeparator(text[2]);
 }
 
+QString FromCurrentFolder(const QString& relative) {
+    QString rel = relative;
+    rel.replace('\\', '/');
+    return QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+}
+
 std::optional<WindowsPath> ParseWindowsPath(const QString& text) {
     if (!LooksLikeDrivePath(text)) return std::nullopt;
     WindowsPath out;

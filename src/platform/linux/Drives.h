@@ -36,6 +36,10 @@ std::optional<WindowsPath> ParseWindowsPath(const QString& text);
 // Whether the text starts like a Windows drive path ("X:", "X:\", "X:/").
 bool LooksLikeDrivePath(const QString& text);
 
+// A relative path, with slashes or backslashes, as a native path from the
+// process's current folder, cleaned ("a\\b" -> "<current>/a/b").
+QString FromCurrentFolder(const QString& relative);
+
 class DriveMap {
 public:
     // dosDevices: the folder holding the "c:", "z:" ... links.

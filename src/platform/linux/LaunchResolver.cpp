@@ -13,7 +13,6 @@ namespace zem {
 
 namespace {
 
-bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
 bool HasSeparator(const QString& s) { return s.contains('/') || s.contains('\\'); }
 
 // Backslashes and slashes as one backslash each, for comparing Windows names.
@@ -41,11 +40,7 @@ QString WhyNotAProgram(const QString& word, const DriveMap* drives) {
     std::optional<QString> path;
     if (word.startsWith('/')) path = QDir::cleanPath(word);
     else if (LooksLikeDrivePath(word) && drives) path = drives->ToNative(word);
-    else if (HasSeparator(word)) {
-        QString rel = word;
-        rel.replace('\\', '/');
-        path = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
-    }
+    else if (HasSeparator(word)) path = FromCurrentFolder(word);
     if (!path) return QStringLiteral("not found");
     const QFileInfo fi(*path);
     if (fi.isDir()) return QStringLiteral("a folder, not a program");
@@ -116,65 +111,6 @@ bool WordsEqual(const std::vector<CommandWord>& words, const QString& line) {
 
 }  // namespace
 
-// ----------------------------------------------------------- splitting
-
-std::optional<std::vector<CommandWord>> SplitCommandWords(const QString& line) {
-    std::vector<CommandWord> words;
-    const qsizetype n = line.size();
-    qsizetype i = 0;
-    while (true) {
-        while (i < n && IsBlank(line[i])) ++i;
-        if (i >= n) break;
-        CommandWord w;
-        w.begin = i;
-        const bool program = words.empty();
-        bool inQuotes = false;
-        while (i < n) {
-            const QChar c = line[i];
-            if (c == QChar(0)) return std::nullopt;
-            if (!inQuotes && IsBlank(c)) break;
-            if (c == '\\' && !program) {
-                qsizetype k = i;
-                while (k < n && line[k] == '\\') ++k;
-                const qsizetype count = k - i;
-                if (k < n && line[k] == '"') {
-                    w.text += QString(count / 2, '\\');
-                    if (count % 2) {
-                        w.text += '"';
-                        i = k + 1;
-                    } else {
-                        i = k;  // the quote groups
-                    }
-                } else {
-                    w.text += QString(count, '\\');
-                    i = k;
-                }
-                continue;
-            }
-            if (c == '"') {
-                inQuotes = !inQuotes;
-                w.quoted = true;
-                ++i;
-                continue;
-            }
-            w.text += c;
-            ++i;
-        }
-        if (inQuotes) return std::nullopt;
-        w.end = i;
-        words.push_back(std::move(w));
-    }
-    return words;
-}
-
-std::optional<QStringList> SplitCommandLine(const QString& line) {
-    const auto words = SplitCommandWords(line);
-    if (!words) return std::nullopt;
-    QStringList out;
-    for (const CommandWord& w : *words) out << w.text;
-    return out;
-}
-
 bool IsExecutableFile(const QString& path) {
     if (path.isEmpty()) return false;
     const QByteArray p = QFile::encodeName(path);
@@ -233,9 +169,7 @@ std::optional<QString> LaunchResolver::FindProgram(const QString& word, bool* vi
             if (auto p = env_.drives->ToNative(word); p && IsExecutableFile(*p)) found = *p;
     } else if (HasSeparator(word)) {
         via = word.contains('\\');
-        QString rel = word;
-        rel.replace('\\', '/');
-        const QString p = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+        const QString p = FromCurrentFolder(word);
         if (IsExecutableFile(p)) found = p;
     } else if ((found = OnPath(word))) {
     } else if (env_.drives) {
@@ -355,8 +289,8 @@ std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& 
 
 LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
     qsizetype a = 0, b = commandLine.size();
-    while (a < b && IsBlank(commandLine[a])) ++a;
-    while (b > a && IsBlank(commandLine[b - 1])) --b;
+    while (a < b && IsCommandBlank(commandLine[a])) ++a;
+    while (b > a && IsCommandBlank(commandLine[b - 1])) --b;
     const QString line = commandLine.mid(a, b - a);
     if (line.isEmpty()) throw LaunchFailure(QStringLiteral("File not found"), "empty command line");
     const auto split = SplitCommandWords(line);

@@ -2,13 +2,7 @@
 // the program and the table of Windows tools with their Linux counterparts.
 // Nothing here starts a process, so every rule can be tested as a table.
 //
-// Splitting (no shell is ever involved): blanks (space, tab) separate words;
-// double quotes group and are removed; an unbalanced quote fails. In the
-// arguments, backslashes are literal except before a double quote: 2n
-// backslashes and a quote give n backslashes and a grouping quote, 2n+1 give
-// n backslashes and a literal quote. The program word has no escapes, so a
-// folder may end in a backslash. ; | & $ * ` < > and the like are plain
-// characters.
+// Splitting: see platform/CommandWords.h.
 //
 // Finding the program, in this order:
 //  1. App Paths: the key kAppPathsKey\NAME under HKEY_LOCAL_MACHINE, its
@@ -29,6 +23,7 @@
 // a Linux program found by a native path or on PATH gets its arguments as typed.
 #pragma once
 
+#include "platform/CommandWords.h"
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/linux/Drives.h"
@@ -42,12 +37,6 @@
 
 namespace zem {
 
-struct CommandWord {
-    QString text;
-    qsizetype begin = 0, end = 0;  // the raw span in the command line
-    bool quoted = false;           // some quote took part in it
-};
-
 // What Resolve and the launcher throw when nothing can be started: the
 // description the user may be shown, and why, for the log line.
 class LaunchFailure : public Error {
@@ -59,11 +48,6 @@ public:
 private:
     QString reason_;
 };
-
-// Nothing on an unbalanced quote or a NUL character.
-std::optional<std::vector<CommandWord>> SplitCommandWords(const QString& line);
-// The words' texts; nothing as above.
-std::optional<QStringList> SplitCommandLine(const QString& line);
 
 struct LaunchPlan {
     enum class Kind {

@@ -275,9 +275,7 @@ int LinuxLauncher::Open(const QString& file, QString* why) {
     if (file.startsWith('/') || LooksLikeDrivePath(file)) {
         native = drives_.ToNative(file);
     } else {
-        QString rel = file;
-        rel.replace('\\', '/');
-        native = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+        native = FromCurrentFolder(file);
     }
     if (!native) return kPathNotFound;
     const QByteArray path = QFile::encodeName(*native);
