@@ -88,9 +88,7 @@ void MainMenu::MenuRun_Click() {
     CloseMenus(Forms());
     Run& run = Forms().Get<Run>();
     run.SetLeft(0);
-    const float t = Forms().Get<MainForm>().Top();
-    if (BarSideOf(t) == BarSide::Top) run.SetTop(t + kBelowTopBar);
-    if (BarSideOf(t) == BarSide::Bottom) run.SetTop(t - kRunAboveBar);
+    PlaceBesideBar(run, 0, Forms().Get<MainForm>().Top(), kBelowTopBar, kRunAboveBar);
     run.Show();
 }
 
@@ -142,10 +140,8 @@ void MainMenu::MenuProg_MouseMove(int, int, float, float) {
     SettingMainShow.SetValue(0);
     ShortcutMain& programs = Forms().Get<ShortcutMain>();
     MainForm& bar = Forms().Get<MainForm>();
-    if (BarSideOf(bar.Top()) == BarSide::Top)
-        programs.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() + kProgramsBelowBar);
-    if (BarSideOf(bar.Top()) == BarSide::Bottom)
-        programs.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() - kProgramsAboveBar);
+    PlaceBesideBar(programs, bar.Left() + kSubmenuRightOfBar, bar.Top(), kProgramsBelowBar,
+                   kProgramsAboveBar);
     programs.LnkDir.Refresh();
     programs.Show();
     ShortCutShow.SetValue(1);
@@ -155,10 +151,8 @@ void MainMenu::MenuSet_MouseMove(int, int, float, float) {
     if (SettingMainShow.Value() == 1) return;
     SettingMain& settings = Forms().Get<SettingMain>();
     MainForm& bar = Forms().Get<MainForm>();
-    if (BarSideOf(bar.Top()) == BarSide::Top)
-        settings.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() + kSettingsBelowBar);
-    if (BarSideOf(bar.Top()) == BarSide::Bottom)
-        settings.Move(bar.Left() + kSubmenuRightOfBar, bar.Top() - kSettingsAboveBar);
+    PlaceBesideBar(settings, bar.Left() + kSubmenuRightOfBar, bar.Top(), kSettingsBelowBar,
+                   kSettingsAboveBar);
     Forms().Get<ShortcutMain>().Hide();
     ShortCutShow.SetValue(0);
     settings.Show();

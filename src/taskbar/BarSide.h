@@ -22,4 +22,21 @@ constexpr BarSide BarSideOf(double barTop) {
 // windows down to.
 constexpr float kBelowTopBar = 380;
 
+// Places a window opened beside the bar: `below` twips under a top bar's
+// top, `above` twips over a bottom bar's top, at the given left; on the side
+// line it is not moved. Window is anything with Move(left, top).
+template <class Window>
+void PlaceBesideBar(Window& window, float left, float barTop, float below, float above) {
+    switch (BarSideOf(barTop)) {
+    case BarSide::Top:
+        window.Move(left, barTop + below);
+        break;
+    case BarSide::Bottom:
+        window.Move(left, barTop - above);
+        break;
+    case BarSide::Neither:
+        break;
+    }
+}
+
 }  // namespace zem

@@ -15,9 +15,8 @@ void MainForm::OpenStartMenu() {
     MainMenu& menu = Forms().Get<MainMenu>();
     // Only the bar's top against the side line decides; on the line the
     // menu stays where it was.
+    PlaceBesideBar(menu, Left() + kMenuRightOfBar, Top(), kBelowTopBar, kMenuAboveBar);
     const BarSide side = BarSideOf(Top());
-    if (side == BarSide::Bottom) menu.Move(Left() + kMenuRightOfBar, Top() - kMenuAboveBar);
-    if (side == BarSide::Top) menu.Move(Left() + kMenuRightOfBar, Top() + kBelowTopBar);
     // Above the bar the items are reversed so that Shutdown lies next to
     // it. Nothing sets them back: a new MainMenu starts in design order.
     if (side == BarSide::Bottom) {

@@ -4,12 +4,40 @@
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
 #include "fakes/BarHarness.h"
+#include "taskbar/BarSide.h"
 #include "taskbar/MenuState.h"
 
 #include <QEvent>
 
 namespace zem::test {
 namespace {
+
+// Beside the bar: under a top bar, over a bottom bar, and on the side line
+// not moved at all.
+TEST(PlaceBesideBar, BySideOfTheLine) {
+    struct Spot {
+        float left = -1, top = -1;
+        int moves = 0;
+        void Move(float l, float t) {
+            left = l;
+            top = t;
+            ++moves;
+        }
+    };
+    const struct {
+        float barTop;
+        int moves;
+        float top;
+    } cases[] = {{0, 1, 380}, {15, 1, 395}, {2999.5f, 1, 3379.5f}, {3000, 0, -1},
+                 {3000.5f, 1, 1500.5f}, {8655, 1, 7155}};
+    for (const auto& c : cases) {
+        Spot spot;
+        PlaceBesideBar(spot, 120, c.barTop, 380, 1500);
+        EXPECT_EQ(spot.moves, c.moves) << c.barTop;
+        EXPECT_EQ(spot.top, c.top) << c.barTop;
+        EXPECT_EQ(spot.left, c.moves ? 120 : -1) << c.barTop;
+    }
+}
 
 // Stands in for the desktop window: its mouse moves apply the desktop's half
 // of the hover rule, as that window's handlers do.
