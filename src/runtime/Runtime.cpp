@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 
 namespace zem {
 
@@ -395,6 +396,9 @@ void FormRegistry::Dispatch(const std::function<void()>& handler) {
         // An error no trap caught: the program keeps running; the user is
         // told what failed.
         if (platform_.messages) platform_.messages->Show(e.Description(), vbExclamation);
+    } catch (const std::exception& e) {
+        // Any other failure: one line for the log, and the program goes on.
+        std::fprintf(stderr, "zembrel: an event handler failed: %s\n", e.what());
     }
 }
 

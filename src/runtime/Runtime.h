@@ -234,7 +234,8 @@ public:
     void UnloadForm(Form& form);
 
     // Runs an event handler: errors that escape it are reported, never
-    // crash the program; forms discarded meanwhile are freed afterwards.
+    // crash the program (the runtime's own to the user, any other exception
+    // as one line on stderr); forms discarded meanwhile are freed afterwards.
     void Dispatch(const std::function<void()>& handler);
     // Lets pending window messages run.
     void DoEvents();

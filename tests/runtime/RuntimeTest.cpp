@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -380,6 +382,29 @@ TEST_F(Runtime, ErrorTraps) {
     ASSERT_EQ(shell.messages.shown.size(), 1u);
     EXPECT_EQ(shell.messages.shown[0].text, "File not found");
     EXPECT_EQ(shell.forms.HandlerDepth(), 0);
+}
+
+// Any other exception a handler lets out: one line on stderr, no box, and
+// the next event is handled as usual.
+TEST_F(Runtime, AForeignExceptionFromAHandlerIsLoggedAndTheProgramGoesOn) {
+    Probe& p = shell.forms.Get<Probe>();
+    int clicks = 0;
+    p.Caption.on.Click = [&] {
+        if (++clicks == 1) throw std::runtime_error("bad state");
+        shell.forms.Unload<Other>();
+    };
+    shell.forms.Get<Other>();
+    p.Show();
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "zembrel: an event handler failed: bad state\n");
+    EXPECT_TRUE(shell.messages.shown.empty());
+    EXPECT_EQ(shell.forms.HandlerDepth(), 0);
+
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(shell.forms.IsLoaded<Other>());
 }
 
 TEST_F(Runtime, TwipsReadBackWhatWasWritten) {
