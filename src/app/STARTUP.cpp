@@ -12,9 +12,8 @@ STARTUP::STARTUP(FormRegistry& forms) : Form(forms, "STARTUP") {
     SetCaption("Form1");
     SetClientSize(2385, 285);
     SetBackColor(0x00FFC0C0);
-    if (Sys().screen)
-        Move((float(Sys().screen->Width()) - Width()) / 2,
-             (float(Sys().screen->Height()) - Height()) / 2);
+    Move((float(Sys().screen->Width()) - Width()) / 2,
+         (float(Sys().screen->Height()) - Height()) / 2);
     RegReadText.Move(3960, 720, 150, 285);
     RegReadText.SetVisible(false);
     StartupText.Move(0, 0, 2295, 255);

@@ -43,7 +43,6 @@ struct KeyFocus {
 
 void LinkSession(FormRegistry& forms) {
     SessionEvents* session = forms.Sys().session;
-    if (!session) return;
     auto focus = std::make_shared<KeyFocus>();
     session->startMenuKey = [&forms, focus] {
         forms.Dispatch([&forms, focus] {

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     zem::LinkSession(forms);
     instance.onCommand = [&platform](zem::InstanceCommand) {
         zem::SessionEvents* session = platform.Get().session;
-        if (session && session->startMenuKey) session->startMenuKey();
+        if (session->startMenuKey) session->startMenuKey();
     };
     forms.Get<zem::STARTUP>();
     // The font database's thread ended long before; what it freed between

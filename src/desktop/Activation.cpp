@@ -31,8 +31,7 @@ void QuickDesktop::Desktopfile_Click() {
 
 void QuickDesktop::Desktopfile_DblClick() {
     // The shell's result is not looked at.
-    Sys().launcher->OpenWithAssociation(Sys().windows ? Sys().windows->NativeHandle(Window()) : 0,
-                                        Caption());
+    Sys().launcher->OpenWithAssociation(Sys().windows->NativeHandle(Window()), Caption());
 }
 
 }  // namespace zem

@@ -131,7 +131,7 @@ void About::LaunchSystemInfo() {
             }
             if (GetKeyValue(HKEY_LOCAL_MACHINE, kSysInfoLocKey, kSysInfoLocValue, sysInfoPath)) {
                 sysInfoPath += "\\MSINFO32.EXE";
-                if (Sys().fileLookup && Sys().fileLookup->FileExists(sysInfoPath)) {
+                if (Sys().fileLookup->FileExists(sysInfoPath)) {
                     Sys().launcher->RunCommandLine(sysInfoPath, 1);
                     return;
                 }

@@ -339,6 +339,8 @@ public:
 };
 
 // Everything the forms reach of the platform.
+// Every part is present wherever forms run (the real platform and the test
+// fakes supply each), so the forms use them unchecked.
 struct Platform {
     Registry* registry = nullptr;
     Launcher* launcher = nullptr;
@@ -353,6 +355,12 @@ struct Platform {
     MemoryBlocks* memory = nullptr;
     FileLookup* fileLookup = nullptr;
     SessionEvents* session = nullptr;
+
+    // Whether every part is there.
+    bool Complete() const {
+        return registry && launcher && screen && clock && messages && processEnd && windows &&
+               files && icons && clipboard && memory && fileLookup && session;
+    }
 };
 
 }  // namespace zem

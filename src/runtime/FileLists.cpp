@@ -282,7 +282,7 @@ public:
     static void Take(Form& form) {
         QWidget* w = form.Window();
         Windows* windows = form.Sys().windows;
-        if (!windows || !(w->windowFlags() & Qt::BypassWindowManagerHint) || w->isActiveWindow())
+        if (!(w->windowFlags() & Qt::BypassWindowManagerHint) || w->isActiveWindow())
             return;
         auto* keeper = dynamic_cast<FocusKeeper*>(
             w->findChild<QObject*>(QStringLiteral("zemFocusKeeper"), Qt::FindDirectChildrenOnly));

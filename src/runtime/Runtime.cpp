@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace zem {
 
@@ -165,19 +166,15 @@ void Form::Silence() {
 Platform& Form::Sys() const { return forms_.Sys(); }
 
 int Form::ToPixelsX(float twips) const {
-    const double tpp = Sys().screen ? Sys().screen->TwipsPerPixelX() : 15.0;
+    const double tpp = Sys().screen->TwipsPerPixelX();
     return int(std::lround(double(twips) / tpp));
 }
 int Form::ToPixelsY(float twips) const {
-    const double tpp = Sys().screen ? Sys().screen->TwipsPerPixelY() : 15.0;
+    const double tpp = Sys().screen->TwipsPerPixelY();
     return int(std::lround(double(twips) / tpp));
 }
-float Form::ToTwipsX(int pixels) const {
-    return float(pixels * (Sys().screen ? Sys().screen->TwipsPerPixelX() : 15.0));
-}
-float Form::ToTwipsY(int pixels) const {
-    return float(pixels * (Sys().screen ? Sys().screen->TwipsPerPixelY() : 15.0));
-}
+float Form::ToTwipsX(int pixels) const { return float(pixels * Sys().screen->TwipsPerPixelX()); }
+float Form::ToTwipsY(int pixels) const { return float(pixels * Sys().screen->TwipsPerPixelY()); }
 
 float Form::Left() const {
     const int px = window_->pos().x() - ScreenOrigin().x();
@@ -285,10 +282,8 @@ void Form::EnsureNative() {
     window_->setWindowFlags(flags);
     static_cast<FormWindow*>(window_)->drawBorder = border_ == BorderStyle::FixedSingle;
     window_->winId();  // the native window exists from here on
-    if (Sys().windows) {
-        Sys().windows->ApplyRole(window_, role_);
-        if (!showInTaskbar_) Sys().windows->SkipTaskbar(window_);
-    }
+    Sys().windows->ApplyRole(window_, role_);
+    if (!showInTaskbar_) Sys().windows->SkipTaskbar(window_);
     PlaceWindow();
 }
 
@@ -331,6 +326,7 @@ HandlerScope::~HandlerScope() {
 }
 
 FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {
+    if (!platform.Complete()) throw std::invalid_argument("the platform lacks a part");
     if (!qGuiApp) return;
     // The forms follow the primary monitor when monitors change.
     screenWatch_ = std::make_unique<QObject>();
@@ -395,7 +391,7 @@ void FormRegistry::Dispatch(const std::function<void()>& handler) {
     } catch (const Error& e) {
         // An error no trap caught: the program keeps running; the user is
         // told what failed.
-        if (platform_.messages) platform_.messages->Show(e.Description(), vbExclamation);
+        platform_.messages->Show(e.Description(), vbExclamation);
     } catch (const std::exception& e) {
         // Any other failure: one line for the log, and the program goes on.
         std::fprintf(stderr, "zembrel: an event handler failed: %s\n", e.what());

@@ -196,6 +196,7 @@ private:
 
 class FormRegistry {
 public:
+    // Throws std::invalid_argument when a part of the platform is missing.
     explicit FormRegistry(Platform& platform);
     ~FormRegistry();  // destroys every form without running any handler
     FormRegistry(const FormRegistry&) = delete;

@@ -70,7 +70,7 @@ QString ShortcutMain::SelectedFilePath() const {
 }
 
 void ShortcutMain::OpenCaptionFile() {
-    const std::uintptr_t owner = Sys().windows ? Sys().windows->NativeHandle(Window()) : 0;
+    const std::uintptr_t owner = Sys().windows->NativeHandle(Window());
     if (Sys().launcher->OpenWithAssociation(owner, Caption()) <= 32)
         throw Error(errFileNotFound, "Could not execute file");
 }

@@ -137,14 +137,14 @@ void MainForm::FileName_KeyPress(int& keyAscii) {
             if (keyAscii != 13) return;
             Sys().launcher->RunCommandLine(FileName.Text(), 1);
             FileName.SetText(QString());
-            if (Sys().windows) Sys().windows->ReturnFocus(Window());
+            Sys().windows->ReturnFocus(Window());
         },
         [](const Error&) {});
 }
 
 // A dock gets no keyboard focus by itself: the press takes it.
 void MainForm::FileName_MouseDown(int, int, float, float) {
-    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    Sys().windows->TakeFocus(Window());
 }
 
 void MainForm::FileName_MouseMove(int, int, float, float) { HoverHint(QString()); }

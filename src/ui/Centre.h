@@ -10,7 +10,6 @@ namespace zem {
 // is not known before it is first shown; its inner size stands in until then.
 inline void CentreOnScreen(Form& form) {
     Screen* screen = form.Sys().screen;
-    if (!screen) return;
     form.Move(float((screen->Width() - form.Width()) / 2),
               float((screen->Height() - form.Height()) / 2));
 }

@@ -307,13 +307,9 @@ std::unique_ptr<MemoryBlock> FakeMemory::TakeBlanks(std::size_t characters) {
 }
 
 FakeShell::FakeShell()
-    : platform{&registry, &launcher, &screen, &clock, &messages, &processEnd, &windows, &files},
-      forms(platform) {
-    platform.icons = &icons;
-    platform.clipboard = &clipboard;
-    platform.memory = &memory;
-    platform.fileLookup = &fileLookup;
-}
+    : platform{&registry, &launcher, &screen, &clock,     &messages,   &processEnd, &windows,
+               &files,    &icons,    &clipboard, &memory, &fileLookup, &session},
+      forms(platform) {}
 
 FakeShell::~FakeShell() = default;
 

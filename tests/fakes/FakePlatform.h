@@ -258,6 +258,7 @@ struct FakeShell {
     FakeClipboard clipboard;
     FakeMemory memory;
     FakeFiles fileLookup;
+    SessionEvents session;
     Platform platform;
     FormRegistry forms;
 

@@ -384,6 +384,32 @@ TEST_F(Runtime, ErrorTraps) {
     EXPECT_EQ(shell.forms.HandlerDepth(), 0);
 }
 
+// Forms use the platform's parts unchecked: a platform without one is
+// refused where the forms' registry is made.
+TEST(FormRegistryPlatform, EveryPartMustBePresent) {
+    FakeShell shell;
+    EXPECT_NO_THROW(FormRegistry{shell.platform});
+    void (*const drop[])(Platform&) = {
+        [](Platform& p) { p.registry = nullptr; },
+        [](Platform& p) { p.launcher = nullptr; },
+        [](Platform& p) { p.screen = nullptr; },
+        [](Platform& p) { p.clock = nullptr; },
+        [](Platform& p) { p.messages = nullptr; },
+        [](Platform& p) { p.processEnd = nullptr; },
+        [](Platform& p) { p.windows = nullptr; },
+        [](Platform& p) { p.files = nullptr; },
+        [](Platform& p) { p.icons = nullptr; },
+        [](Platform& p) { p.clipboard = nullptr; },
+        [](Platform& p) { p.memory = nullptr; },
+        [](Platform& p) { p.fileLookup = nullptr; },
+        [](Platform& p) { p.session = nullptr; }};
+    for (auto dropOne : drop) {
+        Platform p = shell.platform;
+        dropOne(p);
+        EXPECT_THROW(FormRegistry{p}, std::invalid_argument);
+    }
+}
+
 // Any other exception a handler lets out: one line on stderr, no box, and
 // the next event is handled as usual.
 TEST_F(Runtime, AForeignExceptionFromAHandlerIsLoggedAndTheProgramGoesOn) {

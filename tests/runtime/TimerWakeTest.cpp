@@ -39,16 +39,18 @@ public:
 
 class TimerWake : public ::testing::Test {
 protected:
-    TimerWake() {
-        platform = shell.platform;
-        platform.windows = &windows;
-    }
     // Lets every pending tick run: a 1 ms timer is due long before this.
     void Settle() { QTest::qWait(40); }
     FakeShell shell;
     ChangingWindows windows;
-    Platform platform;
+    Platform platform = WithWindows(shell.platform, windows);
     FormRegistry forms{platform};
+
+private:
+    static Platform WithWindows(Platform p, Windows& w) {
+        p.windows = &w;
+        return p;
+    }
 };
 
 TEST_F(TimerWake, TicksOnlyAfterAChange) {
