@@ -5,10 +5,14 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace zem::test {
 namespace {
+
+using ::testing::Property;
+using ::testing::Throws;
 
 const QString kKey = "HKEY_LOCAL_MACHINE\\Software\\Zembrel";
 
@@ -128,12 +132,9 @@ TEST_F(SettingsStore, WritesTextsAndNumbersByTheirRules) {
 TEST_F(SettingsStore, AnOutOfRangeNumberRaisesAndStoresNothing) {
     Write("Position", 5);
     for (double bad : {1e10, -1e10, 2147483647.5 + 1, std::nan("")}) {
-        try {
-            Write("Position", bad);
-            ADD_FAILURE() << "no error for " << bad;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.Number(), errOverflow);
-        }
+        EXPECT_THAT([&] { Write("Position", bad); },
+                    Throws<Error>(Property(&Error::Number, errOverflow)))
+            << bad;
         EXPECT_EQ(Read("Position"), SettingValue(5));
         EXPECT_EQ(reg.OpenHandles(), 0u);
     }

@@ -241,12 +241,8 @@ TEST_F(AboutBox, SystemInfoTable) {
         About& a = s.forms.Get<About>();
         a.Show();
         QTest::mouseClick(a.cmdSysInfo.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
-        QStringList lines;
-        for (const LaunchCall& l : s.launcher.attempts) {
-            lines << l.commandLine;
-            EXPECT_EQ(l.style, 1);
-        }
-        EXPECT_EQ(lines, c.attempts);
+        for (const LaunchCall& l : s.launcher.attempts) EXPECT_EQ(l.style, 1);
+        EXPECT_EQ(Lines(s.launcher.attempts), c.attempts);
         EXPECT_EQ(int(s.registry.openExCalls.size()), c.reads);
         if (c.message) {
             ASSERT_EQ(s.messages.shown.size(), 1u);

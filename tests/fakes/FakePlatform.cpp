@@ -306,6 +306,18 @@ std::unique_ptr<MemoryBlock> FakeMemory::TakeBlanks(std::size_t characters) {
     return std::make_unique<FakeBlock>(*this, characters * 2);
 }
 
+QStringList Lines(const std::vector<LaunchCall>& calls) {
+    QStringList out;
+    for (const LaunchCall& c : calls) out << c.commandLine;
+    return out;
+}
+
+QStringList Texts(const std::vector<MessageCall>& shown) {
+    QStringList out;
+    for (const MessageCall& m : shown) out << m.text;
+    return out;
+}
+
 FakeShell::FakeShell()
     : platform{&registry, &launcher, &screen, &clock,     &messages,   &processEnd, &windows,
                &files,    &icons,    &clipboard, &memory, &fileLookup, &session},

@@ -48,6 +48,9 @@ struct LaunchCall {
     int style;
 };
 
+// The command lines the fake launcher was given, in order.
+QStringList Lines(const std::vector<LaunchCall>& calls);
+
 class FakeLauncher : public Launcher {
 public:
     std::vector<LaunchCall> runs;
@@ -91,6 +94,9 @@ struct MessageCall {
     int icon;
     QString title;
 };
+
+// The texts the fake message boxes showed, in order.
+QStringList Texts(const std::vector<MessageCall>& shown);
 
 class FakeMessages : public MessageBoxes {
 public:

@@ -12,10 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace zem::test {
 namespace {
+
+using ::testing::Property;
+using ::testing::Throws;
 
 QString ReadText(Registry& reg, HKEY root, const QString& key, const QString& name, long* rc = nullptr) {
     HKEY h = 0;
@@ -170,12 +174,8 @@ TEST_F(MemoryFiles, ABlockThatDoesNotFitIsRefused) {
         if (c.fits) {
             EXPECT_NO_THROW(blocks.TakeBlanks(128'000));
         } else {
-            try {
-                blocks.TakeBlanks(128'000);
-                ADD_FAILURE() << "taken";
-            } catch (const Error& e) {
-                EXPECT_EQ(e.Number(), errOutOfMemory);
-            }
+            EXPECT_THAT([&] { blocks.TakeBlanks(128'000); },
+                        Throws<Error>(Property(&Error::Number, errOutOfMemory)));
         }
     }
 }

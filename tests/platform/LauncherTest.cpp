@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,6 +29,9 @@
 
 namespace zem {
 namespace {
+
+using ::testing::Property;
+using ::testing::Throws;
 
 using test::ReadRecords;
 
@@ -487,14 +491,10 @@ TEST_F(ResolveTest, AFailureSaysWhy) {
         {&tools, "DOSPRMPT.PIF", "no terminal emulator installed"},
         {&tools, "EXPLORER.EXE C:\\", "no application for inode/directory (no file manager)"},
     };
-    for (const auto& c : cases) {
-        try {
-            c.resolver->Resolve(c.line);
-            ADD_FAILURE() << c.line.toStdString() << " resolved";
-        } catch (const LaunchFailure& f) {
-            EXPECT_EQ(f.Reason(), c.reason) << c.line.toStdString();
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_THAT([&] { c.resolver->Resolve(c.line); },
+                    Throws<LaunchFailure>(Property(&LaunchFailure::Reason, c.reason)))
+            << c.line.toStdString();
 }
 
 TEST_F(ResolveTest, AppPathsOverrides) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,9 @@
 
 namespace zem {
 namespace {
+
+using ::testing::Property;
+using ::testing::Throws;
 
 void Touch(const QString& path) {
     QDir().mkpath(path.section('/', 0, -2));
@@ -144,17 +148,9 @@ TEST_F(LinuxFiles, AFolderWithoutReadAccessCannotBeListed) {
     auto check = [&]() -> int {
         LinuxFileSystem lfs(*drives);
         int bad = 0;
-        try {
-            lfs.ListFolders("C:\\LOCKED");
-            ++bad;
-        } catch (const Error& e) {
-            bad += e.Number() != errPathFileAccess;
-        }
-        try {
-            lfs.ListFiles("C:\\LOCKED", "*.*");
-            ++bad;
-        } catch (const Error&) {
-        }
+        EXPECT_THAT([&] { lfs.ListFolders("C:\\LOCKED"); },
+                    Throws<Error>(Property(&Error::Number, errPathFileAccess)));
+        EXPECT_THROW(lfs.ListFiles("C:\\LOCKED", "*.*"), Error);
         bad += !lfs.ListFolders("C:\\").contains("LOCKED");  // still shown above it
         return bad;
     };

@@ -30,19 +30,6 @@
 namespace zem::test {
 namespace {
 
-
-QStringList Lines(const std::vector<LaunchCall>& calls) {
-    QStringList out;
-    for (const LaunchCall& c : calls) out << c.commandLine;
-    return out;
-}
-
-QStringList Texts(const std::vector<MessageCall>& shown) {
-    QStringList out;
-    for (const MessageCall& m : shown) out << m.text;
-    return out;
-}
-
 const QString kTurnOff =
     "Shut down all programs and turn off computer. Windows cannot shutdown the computer, because "
     "it doesn't have enough available memory.";
@@ -250,13 +237,10 @@ TEST_F(ShutdownDialog, ChoicesThatLeave) {
         d.Show();
         const int i = d.ShutCombo.Combo()->findText(c.choice);
         d.ShutCombo.Combo()->setCurrentIndex(i);
-        bool ended = false;
-        try {
-            d.ShutPic.Raise(d.ShutPic.on.Click);
-        } catch (const ProgramEnded&) {
-            ended = true;
-        }
-        EXPECT_EQ(ended, c.ends);
+        if (c.ends)
+            EXPECT_THROW(d.ShutPic.Raise(d.ShutPic.on.Click), ProgramEnded);
+        else
+            EXPECT_NO_THROW(d.ShutPic.Raise(d.ShutPic.on.Click));
         EXPECT_EQ(s.processEnd.ends, c.ends ? 1 : 0);
         EXPECT_EQ(Lines(s.launcher.attempts), c.attempts);
         for (const LaunchCall& call : s.launcher.attempts) EXPECT_EQ(call.style, 2);
@@ -317,13 +301,7 @@ TEST_F(ShutdownDialog, TheRecoveryPathSaysSoInTheStripAndGoesOnWhenTheSqueezeIsR
         s.memory.onRelease = [&] {
             if (Shutting* strip = s.forms.Peek<Shutting>()) stripText = strip->ShutText.Caption();
         };
-        bool ended = false;
-        try {
-            d.ShutPic.Raise(d.ShutPic.on.Click);
-        } catch (const ProgramEnded&) {
-            ended = true;
-        }
-        EXPECT_TRUE(ended);
+        EXPECT_THROW(d.ShutPic.Raise(d.ShutPic.on.Click), ProgramEnded);
         if (refuseAt != 1) { EXPECT_EQ(stripText, "Not enough memory, trying to free up memory..."); }
         EXPECT_EQ(s.memory.held, 0) << "nothing is kept";
         // A refused squeeze skips the second try; the message and the end follow.
@@ -342,13 +320,7 @@ TEST_F(ShutdownDialog, TheSqueezesLastTextIsHeldThroughTheSecondTryAndTheMessage
     std::vector<int> heldAtMessage;
     shell.messages.whileOpen = [&](const MessageCall&) { heldAtMessage.push_back(shell.memory.held); };
     Shutdown& d = Open();
-    bool ended = false;
-    try {
-        d.ShutPic.Raise(d.ShutPic.on.Click);
-    } catch (const ProgramEnded&) {
-        ended = true;
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_THROW(d.ShutPic.Raise(d.ShutPic.on.Click), ProgramEnded);
     ASSERT_EQ(shell.launcher.attempts.size(), 2u);
     EXPECT_EQ(heldAtMessage, std::vector<int>{1});
     EXPECT_EQ(shell.memory.taken, 3);
@@ -483,13 +455,7 @@ TEST_F(CountdownStrip, AFailingTickShowsTheMessageAndLeavesNoWindow) {
             tickedDuringMessage = strip.ShutTimer.Enabled();
             heldAtMessage = s.memory.held;
         };
-        bool ended = false;
-        try {
-            strip.ShutTimer.Fire();
-        } catch (const ProgramEnded&) {
-            ended = true;
-        }
-        EXPECT_FALSE(ended);
+        EXPECT_NO_THROW(strip.ShutTimer.Fire());
         EXPECT_EQ(Texts(s.messages.shown), QStringList{kTurnOff});
         EXPECT_EQ(s.messages.shown[0].icon, vbCritical);
         EXPECT_FALSE(tickedDuringMessage) << "the timer stops while the message is open";
@@ -552,13 +518,7 @@ TEST_F(CountdownStrip, AFailedSaveDoesNotStopTheChoice) {
     Shutdown& d = shell.forms.Get<Shutdown>();
     d.Show();
     d.ShutCombo.Combo()->setCurrentIndex(3);  // Quit Zembrel
-    bool ended = false;
-    try {
-        d.ShutPic.Raise(d.ShutPic.on.Click);
-    } catch (const ProgramEnded&) {
-        ended = true;
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_THROW(d.ShutPic.Raise(d.ShutPic.on.Click), ProgramEnded);
     EXPECT_EQ(Texts(shell.messages.shown), QStringList{"Couldn't save settings to registry!"});
 }
 

@@ -18,12 +18,6 @@
 namespace zem::test {
 namespace {
 
-QStringList Lines(const std::vector<LaunchCall>& calls) {
-    QStringList out;
-    for (const LaunchCall& c : calls) out << c.commandLine;
-    return out;
-}
-
 // The stored setting before the dialog opens.
 struct Stored {
     const char* name;

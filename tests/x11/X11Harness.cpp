@@ -183,6 +183,15 @@ xcb_window_t Xcb::ActiveWindow() {
     return v.empty() ? 0 : v[0];
 }
 
+int MessageBoxes(Xcb& x, pid_t pid) {
+    int n = 0;
+    for (xcb_window_t w : x.WindowsOfPid(pid))
+        if (x.Viewable(w) && x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty() &&
+            x.StringProperty(w, "_NET_WM_NAME") == "Zembrel")
+            ++n;
+    return n;
+}
+
 // ------------------------------------------------------------------ shell
 
 Shell::Shell() {

@@ -65,6 +65,10 @@ private:
     std::map<std::string, xcb_atom_t> atoms_;
 };
 
+// The shell's message boxes on screen: its viewable windows titled "Zembrel"
+// that are no form (a form's window has a role).
+int MessageBoxes(Xcb& x, pid_t pid);
+
 // The shell, started from the build with a fresh config and data folder.
 class Shell {
 public:
