@@ -18,6 +18,7 @@
 #include <QStylePainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -475,40 +476,44 @@ void Label::SetShrinkToFit(bool on) {
     baseFont_ = label_->font();
     if (on) FitFont(); else label_->setFont(baseFont_);
 }
+double FittingSize(double full, double smallest, double first, double room,
+                   const std::function<double(double size)>& need) {
+    if (full <= smallest) return full;
+    double size = std::clamp(first, smallest, full);
+    double over = full + 0.25;  // the smallest size known to be too large
+    double n = need(size);
+    if (n > room) {
+        // Text grows about in step with its size: the size that proportion
+        // gives, then its neighbours.
+        over = size;
+        const double steps = std::max(1.0, std::ceil((size - size * std::max(room, 0.0) / n) * 4));
+        size = std::max(smallest, size - steps * 0.25);
+        n = need(size);
+        while (n > room && size > smallest) {
+            over = size;
+            size = std::max(smallest, size - 0.25);
+            n = need(size);
+        }
+    }
+    while (size + 0.25 < over && size + 0.25 <= full && need(size + 0.25) <= room) size += 0.25;
+    return size;
+}
+
 void Label::FitFont() {
     // The outline a shape may draw over the label's edge is left free, and
     // a pixel beside it, so that the text never touches the outline. The
-    // largest size in quarter points up to the label's own font that fits.
+    // largest size in quarter points up to the label's own font that fits,
+    // the last caption's size tried first (a clock's next text mostly fits it).
     const int room = label_->width() - 2;
     const QString text = Caption();
     QFont f = baseFont_;
-    const qreal full = f.pointSizeF();
+    const double full = f.pointSizeF();
     if (full > 4 && !text.isEmpty()) {
-        // Each size measured costs a font engine and a shaping: the last
-        // caption's size is tried first (a clock's next text mostly fits it),
-        // then, as text grows about in step with its size, the size that
-        // proportion gives, and its neighbours.
-        auto width = [&](qreal size) {
+        auto width = [&](double size) {
             f.setPointSizeF(size);
-            return QFontMetrics(f, label_).horizontalAdvance(text);
+            return double(QFontMetrics(f, label_).horizontalAdvance(text));
         };
-        qreal size = qBound(4.0, label_->font().pointSizeF(), full);
-        qreal over = full + 0.25;  // the smallest size known to be too wide
-        int w = width(size);
-        if (w > room) {
-            over = size;
-            const qreal steps = qMax(1.0, std::ceil((size - size * qMax(room, 0) / w) * 4));
-            size = qMax(4.0, size - steps * 0.25);
-            w = width(size);
-            while (w > room && size > 4) {
-                over = size;
-                size = qMax(4.0, size - 0.25);
-                w = width(size);
-            }
-        }
-        while (size + 0.25 < over && size + 0.25 <= full && width(size + 0.25) <= room)
-            size += 0.25;
-        f.setPointSizeF(size);
+        f.setPointSizeF(FittingSize(full, 4, label_->font().pointSizeF(), room, width));
     }
     if (f != label_->font()) label_->setFont(f);
 }

@@ -124,6 +124,16 @@ private:
 // both the shrink-to-fit measure and the painting; a new caption repaints the
 // label's rectangle at once and asks the form for no new layout (the label's
 // size is the form's).
+// Pure: the font size, in quarter points, at which a text fits its room: the
+// largest size from `full` down whose extent need(size) stays within room,
+// or `smallest` when none above it does (full itself when it is no larger).
+// need must not shrink as the size grows. Each size measured costs a font
+// engine and a shaping, so the search starts at `first` (the last size found
+// is mostly right again), jumps down in proportion to the excess, and then
+// steps up while the next quarter point still fits.
+double FittingSize(double full, double smallest, double first, double room,
+                   const std::function<double(double size)>& need);
+
 class Label : public Control {
 public:
     Label(Form& owner, const QString& name, const QString& caption = QString());

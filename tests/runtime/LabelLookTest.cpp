@@ -84,6 +84,44 @@ protected:
     LookForm* form = nullptr;
 };
 
+// The shrink-to-fit search: the largest quarter point that fits, wherever it
+// starts, with an extent that grows in step with the size (10 units a point,
+// and 3 more), and with one that jumps (a line wrapping at 9 points).
+TEST(FittingSize, TheLargestQuarterPointThatFits) {
+    auto linear = [](double size) { return size * 10 + 3; };
+    auto wraps = [](double size) { return size < 9 ? 50.0 : 200.0; };
+    const struct {
+        const char* what;
+        double full, smallest, first, room;
+        bool wrapping;
+        double want;
+    } cases[] = {
+        {"fits at full", 12, 4, 12, 200, false, 12},
+        {"room for 9.7 points", 12, 4, 12, 100, false, 9.5},
+        {"started below the answer", 12, 4, 5, 100, false, 9.5},
+        {"started at the answer", 12, 4, 9.5, 100, false, 9.5},
+        {"started above full", 12, 4, 30, 100, false, 9.5},
+        {"exactly at a quarter", 12, 4, 12, 93, false, 9},
+        {"nothing fits: the smallest", 12, 4, 12, 10, false, 4},
+        {"no room at all", 12, 4, 12, -1, false, 4},
+        {"full no larger than the smallest", 4, 4, 4, 10, false, 4},
+        {"a jump in the extent", 12, 6, 12, 100, true, 8.75},
+        {"a jump, started low", 12, 6, 6, 100, true, 8.75},
+    };
+    for (const auto& c : cases) {
+        int measured = 0;
+        const double got = FittingSize(c.full, c.smallest, c.first, c.room, [&](double size) {
+            ++measured;
+            return c.wrapping ? wraps(size) : linear(size);
+        });
+        EXPECT_EQ(got, c.want) << c.what;
+        // In proportion, from above: the jump lands beside the answer.
+        if (!c.wrapping && c.first >= c.want) {
+            EXPECT_LE(measured, 4) << c.what << ": " << measured;
+        }
+    }
+}
+
 TEST_F(LabelLook, DrawsAsAPlainTextQLabel) {
     const QFont clock = VbFont("Impact", 12, true);
     const QFont small = VbFont("MS Sans Serif", 8);
