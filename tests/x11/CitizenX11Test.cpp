@@ -346,7 +346,11 @@ TEST_F(CitizenX11, TheClockTextFitsItsLabelInTheUsFormat) {
         ink = InkIn(x, inside);
         return ink.last >= 0;
     }));
-    QThread::msleep(1200);  // another tick, drawn
+    // Another tick, drawn: the seconds change the picture.
+    const QImage first = Grab(x, x.Root(), inside);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(WaitFor([&] { return Grab(x, x.Root(), inside) != first; }, 3000))
+        << "no second tick drawn";
     ink = InkIn(x, inside);
     EXPECT_LT(ink.last, inside.right()) << "the text runs into the label's right edge: cut off";
     EXPECT_GT(ink.last - ink.first, 35) << "a whole h:mm:ss AP text, not a sliver";

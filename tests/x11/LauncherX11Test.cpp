@@ -301,8 +301,9 @@ int OpenDescriptors() {
     return n - 1;  // the listing's own
 }
 
-// Children of this process that have ended and were not reaped.
-int Zombies() {
+// Children of this process: all of them, or only those that have ended and
+// were not reaped.
+int Children(bool zombiesOnly) {
     int n = 0;
     const QString me = QString::number(getpid());
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
@@ -311,10 +312,12 @@ int Zombies() {
         const QString text = QString::fromLatin1(stat.readAll());
         // pid (comm) state ppid ...
         const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest[1] == me && rest[0] == "Z") ++n;
+        if (rest.size() > 1 && rest[1] == me && (!zombiesOnly || rest[0] == "Z")) ++n;
     }
     return n;
 }
+
+int Zombies() { return Children(true); }
 
 TEST(LauncherX11, AThousandStartsLeaveNoZombieAndNoDescriptor) {
     QTemporaryDir tmp;
@@ -333,8 +336,8 @@ TEST(LauncherX11, AThousandStartsLeaveNoZombieAndNoDescriptor) {
     const int before = OpenDescriptors();
     for (int i = 0; i < 1000; ++i) ASSERT_GT(launcher.RunCommandLine("true", 1), 0) << i;
     EXPECT_EQ(OpenDescriptors(), before);
-    QThread::msleep(300);  // the programs have ended by now
-    EXPECT_EQ(Zombies(), 0);
+    // The programs end at once, and each is reaped: no child is left.
+    EXPECT_TRUE(WaitFor([] { return Children(false) == 0; }, 3000)) << Zombies() << " zombies";
     // Desktop entries start through GIO: the same holds there.
     WriteText(tmp.path() + "/true.desktop",
               "[Desktop Entry]\nType=Application\nName=True\nExec=/bin/true\n");
@@ -346,8 +349,7 @@ TEST(LauncherX11, AThousandStartsLeaveNoZombieAndNoDescriptor) {
     for (int i = 0; i < 50; ++i)
         ASSERT_GT(launcher.OpenWithAssociation(0, tmp.path() + "/true.desktop"), 32) << i;
     EXPECT_EQ(OpenDescriptors(), withGio);
-    QThread::msleep(300);
-    EXPECT_EQ(Zombies(), 0);
+    EXPECT_TRUE(WaitFor([] { return Children(false) == 0; }, 3000)) << Zombies() << " zombies";
     // Failures leave nothing behind either.
     for (const QString& line : {QString(100 * 1024, 'x'), QString::fromUtf8("\xff\xfe"), QString("/tmp"),
                                 QString("/etc/hostname")}) {

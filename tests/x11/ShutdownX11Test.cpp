@@ -229,7 +229,7 @@ TEST_F(ShutdownX11, TheSettingsDialogSavesATypedPath) {
     EXPECT_EQ(x.StringProperty(dialog, "_NET_WM_NAME"), "Zembrel settings");
     const QRect client = x.RootGeometry(dialog);
     EXPECT_EQ(client.size(), QSize(265, 227));
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == dialog; }, 3000)) << "the dialog has the focus";
     Xdo({"key", "Tab"});
     Xdo({"type", "--delay", "20", "  " + menuDir + "  "});
     ClickAt(client.x() + 8 + 124, client.y() + 168 + 16);  // Save settings
@@ -270,7 +270,7 @@ TEST_F(ShutdownX11, TheAboutBoxClosesOnEsc) {
     ASSERT_TRUE(WaitFor([&] { return (about = x.MappedForm(pid, "About")) != 0; }));
     EXPECT_EQ(x.StringProperty(about, "_NET_WM_NAME"), "About Zembrel");
     EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "MainMenu"); })) << "the menu is hidden";
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == about; }, 3000)) << "the box has the focus";
     Xdo({"key", "Escape"});
     EXPECT_TRUE(WaitFor([&] { return !x.MappedForm(pid, "About"); }));
     EXPECT_TRUE(shell.Running());
