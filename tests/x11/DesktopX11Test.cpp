@@ -177,7 +177,7 @@ TEST_F(DesktopX11, ChoosingTxtLeavesOnlyTextFiles) {
     // The filter box's drop-down: its arrow, then the seventh pattern.
     const QRect g = x.RootGeometry(w);
     ClickAt(g.x() + 624 + 120, g.y() + 24 + 10);
-    QThread::msleep(400);
+    ASSERT_TRUE(WaitFor([&] { return Popups(x, shell.Pid()) == 1; }, 3000)) << "the list opens";
     Xdo({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, PictureOf(2))) == 0; }))
         << "only two files left";

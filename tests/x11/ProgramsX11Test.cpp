@@ -81,8 +81,7 @@ protected:
         if (!WaitMapped("MainMenu")) return QRect();
         Pointer(Px(20) + 24 + 80, Px(380) + Px(3000) + 20);
         const xcb_window_t w = WaitMapped("ShortcutMain");
-        if (!w) return QRect();
-        QThread::msleep(150);  // painted
+        if (!w || !WaitDrawn(x, w)) return QRect();
         return x.RootGeometry(w);
     }
     // Double clicks the Accessories folder (rows: c:\, WINDOWS, Start Menu,
@@ -144,8 +143,7 @@ TEST_F(ProgramsX11, AFolderMadeBetweenTwoOpeningsIsListedAtTheNext) {
                             folder + "/Probe.desktop"));
 
     Pointer(Px(20) + 24 + 80, Px(380) + Px(3000) + 20);
-    ASSERT_TRUE(WaitMapped("ShortcutMain"));
-    QThread::msleep(150);
+    ASSERT_TRUE(WaitDrawn(x, WaitMapped("ShortcutMain")));
     // Rows: c:\, WINDOWS, Start Menu, Programs, Accessories, Internet, Zz New.
     ClickAt(sub.x() + 40, sub.y() + RowY(0, 6), 2);
     QThread::msleep(300);
@@ -186,7 +184,7 @@ TEST_F(ProgramsX11, ControlPanelShowsItsMessageThenStartsTheFileManager) {
     ASSERT_NE(settings, 0u);
     const QRect r = x.RootGeometry(settings);
     EXPECT_EQ(r, QRect(Px(2550), Px(2180), 145, 49));
-    QThread::msleep(150);
+    ASSERT_TRUE(WaitDrawn(x, settings));
     ClickAt(r.x() + 60, r.y() + 12);
     // The message box: a managed window of the shell titled "Zembrel".
     xcb_window_t box = 0;

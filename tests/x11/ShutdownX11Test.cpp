@@ -70,10 +70,10 @@ protected:
     // choice with the keys: 1 Restart, 2 Timed shutdown, 3 Quit Zembrel.
     void Choose(const QRect& client, int downs) {
         ClickAt(client.x() + 112 + 241 - 8, client.y() + 48 + 10);
-        QThread::msleep(300);
+        EXPECT_TRUE(WaitFor([&] { return Popups(x, pid) == 1; }, 3000)) << "the list opens";
         for (int i = 0; i < downs; ++i) Xdo({"key", "Down"});
         Xdo({"key", "Return"});
-        QThread::msleep(200);
+        EXPECT_TRUE(WaitFor([&] { return Popups(x, pid) == 0; }, 3000)) << "the list closes";
     }
     void ClickPicture(const QRect& client) { ClickAt(client.x() + 70, client.y() + 43); }
     int ExitRuns() { return int(test::ReadRecords(shell.ExitLog()).size()); }
@@ -249,7 +249,7 @@ TEST_F(ShutdownX11, TheSettingsDialogSavesATypedPath) {
     Pointer(105, 245);  // rest on Programs
     xcb_window_t programs = 0;
     ASSERT_TRUE(WaitFor([&] { return (programs = x.MappedForm(pid, "ShortcutMain")) != 0; }));
-    QThread::msleep(150);  // painted
+    ASSERT_TRUE(WaitDrawn(x, programs));
     const QRect p = x.RootGeometry(programs);
     // The first row of the file list (4080 twips down, rows of 16 pixels in
     // a one-pixel frame).

@@ -192,6 +192,14 @@ int MessageBoxes(Xcb& x, pid_t pid) {
     return n;
 }
 
+int Popups(Xcb& x, pid_t pid) {
+    int n = 0;
+    for (xcb_window_t w : x.WindowsOfPid(pid))
+        if (x.Viewable(w) && x.OverrideRedirect(w) && x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty())
+            ++n;
+    return n;
+}
+
 // ------------------------------------------------------------------ shell
 
 Shell::Shell() {
@@ -285,6 +293,24 @@ QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
     if (!reply) return QImage();
     const QImage img(xcb_get_image_data(reply.get()), r.width(), r.height(), QImage::Format_RGB32);
     return img.copy();
+}
+
+bool WaitDrawn(Xcb& x, xcb_window_t w, int timeoutMs) {
+    auto flat = [](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int col = 0; col < img.width(); ++col)
+                if (img.pixel(col, y) != img.pixel(0, 0)) return false;
+        return true;
+    };
+    return WaitFor(
+        [&] {
+            const QRect r(QPoint(0, 0), x.RootGeometry(w).size());
+            const QImage a = Grab(x, w, r);
+            if (a.isNull() || flat(a)) return false;
+            QThread::msleep(50);
+            return Grab(x, w, r) == a;
+        },
+        timeoutMs);
 }
 
 }  // namespace zem::x11

@@ -68,6 +68,9 @@ private:
 // The shell's message boxes on screen: its viewable windows titled "Zembrel"
 // that are no form (a form's window has a role).
 int MessageBoxes(Xcb& x, pid_t pid);
+// The shell's open pop-ups (a combo box's list): its viewable windows that
+// bypass the window manager and are no form.
+int Popups(Xcb& x, pid_t pid);
 
 // The shell, started from the build with a fresh config and data folder.
 class Shell {
@@ -102,5 +105,8 @@ private:
 // A part of a window (window coordinates) as the screen shows it; a null
 // image when it cannot be read.
 QImage Grab(Xcb& x, xcb_window_t w, const QRect& r);
+// Waits until a window shows a drawing that has come to rest: more than one
+// colour, and the same picture twice 50 ms apart.
+bool WaitDrawn(Xcb& x, xcb_window_t w, int timeoutMs = 3000);
 
 }  // namespace zem::x11
