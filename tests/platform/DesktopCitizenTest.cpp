@@ -93,15 +93,14 @@ TEST(SuperAlone, Table) {
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.platform.session = &events;
         LinkSession(shell.forms);
         shell.forms.Get<STARTUP>();
         bar = &shell.forms.Get<MainForm>();
     }
     void TearDown() override { shell.Settle(); }
     bool MenuShown() { return shell.forms.Get<MainMenu>().Visible(); }
-    SessionEvents events;
     FakeShell shell;
+    SessionEvents& events = shell.session;
     MainForm* bar = nullptr;
 };
 
