@@ -831,8 +831,8 @@ void Timer::Sync() {
         timer_.stop();
     }
 }
-void Timer::WakeOn(Windows* source) {
-    watch_ = source ? source->WatchChanges([this] { Wake(); }) : nullptr;
+void Timer::WakeOn(Windows& source) {
+    watch_ = source.WatchChanges([this] { Wake(); });
     if (Woken()) owner_.WatchPlacement(this, [this] { Wake(); });
     else owner_.DropPlacementWatch(this);
     Sync();

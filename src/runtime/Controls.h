@@ -247,8 +247,8 @@ public:
     // changes, an enabled timer ticks once on being enabled and then one
     // interval after each change the source reports or each placement of its
     // own form, and sleeps in between, instead of ticking every interval. A
-    // source that cannot report changes (or none) leaves it ticking as before.
-    void WakeOn(Windows* source);
+    // source that cannot report changes leaves it ticking as before.
+    void WakeOn(Windows& source);
     bool Woken() const { return watch_ != nullptr; }
 
     Events on;

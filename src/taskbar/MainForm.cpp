@@ -66,7 +66,7 @@ MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     Dater.on.DblClick = Handler(this, &MainForm::Dater_DblClick);
     Dater.on.MouseMove = Handler(this, &MainForm::Dater_MouseMove);
     AlwaysTopTime.on.Timer = Handler(this, &MainForm::AlwaysTopTime_Timer);
-    AlwaysTopTime.WakeOn(Sys().windows);  // ticks only after a change it can see
+    AlwaysTopTime.WakeOn(*Sys().windows);  // ticks only after a change it can see
     ClockTimer.on.Timer = Handler(this, &MainForm::ClockTimer_Timer);
 }
 

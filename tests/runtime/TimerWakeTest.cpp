@@ -31,7 +31,7 @@ class Ticker : public Form {
 public:
     explicit Ticker(FormRegistry& forms) : Form(forms, "Ticker") {
         Tick.on.Timer = [this] { ++ticks; };
-        Tick.WakeOn(Sys().windows);
+        Tick.WakeOn(*Sys().windows);
     }
     int ticks = 0;
     Timer Tick{*this, "Tick", 1, false};
