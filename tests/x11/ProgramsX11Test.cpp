@@ -84,11 +84,22 @@ protected:
         if (!w || !WaitDrawn(x, w)) return QRect();
         return x.RootGeometry(w);
     }
+    // The first row of the file list, as the screen shows it.
+    QImage FirstFile(xcb_window_t sub) {
+        return Grab(x, sub, QRect(1, Px(4080) + 1, x.RootGeometry(sub).width() - 2, kRow));
+    }
+    // Double clicks a folder of the folder list, then waits for its first
+    // file to show (the folder shown before holds none).
+    bool OpenFolder(const QRect& sub, int row) {
+        const xcb_window_t w = x.MappedForm(pid, "ShortcutMain");
+        const QImage before = FirstFile(w);
+        ClickAt(sub.x() + 40, sub.y() + RowY(0, row), 2);
+        return !before.isNull() && WaitFor([&] { return FirstFile(w) != before; }, 3000);
+    }
     // Double clicks the Accessories folder (rows: c:\, WINDOWS, Start Menu,
     // Programs, Accessories, Internet) and clicks the first file.
     void OpenTheLink(const QRect& sub) {
-        ClickAt(sub.x() + 40, sub.y() + RowY(0, 4), 2);
-        QThread::msleep(300);
+        EXPECT_TRUE(OpenFolder(sub, 4)) << "no file listed";
         ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 0));
     }
 
@@ -145,8 +156,7 @@ TEST_F(ProgramsX11, AFolderMadeBetweenTwoOpeningsIsListedAtTheNext) {
     Pointer(Px(20) + 24 + 80, Px(380) + Px(3000) + 20);
     ASSERT_TRUE(WaitDrawn(x, WaitMapped("ShortcutMain")));
     // Rows: c:\, WINDOWS, Start Menu, Programs, Accessories, Internet, Zz New.
-    ClickAt(sub.x() + 40, sub.y() + RowY(0, 6), 2);
-    QThread::msleep(300);
+    ASSERT_TRUE(OpenFolder(sub, 6)) << "the new folder's link is not listed";
     ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 0));
     ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
         << "the new folder's link did not start";
@@ -213,9 +223,9 @@ TEST_F(ProgramsX11, ControlPanelShowsItsMessageThenStartsTheFileManager) {
 TEST_F(ProgramsX11, AnArrowKeyInTheFileListStartsTheLinkItSelects) {
     const QRect sub = OpenPrograms();
     ASSERT_FALSE(sub.isNull());
-    ClickAt(sub.x() + 40, sub.y() + RowY(0, 4), 2);
+    ASSERT_TRUE(OpenFolder(sub, 4)) << "no file listed";
     QThread::msleep(300);
-    EXPECT_TRUE(ReadRecords(AppLog()).empty());
+    EXPECT_TRUE(ReadRecords(AppLog()).empty()) << "opening a folder starts nothing";
     Xdo({"key", "Tab"});
     Xdo({"key", "Down"});
     ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
