@@ -203,8 +203,9 @@ bool X11Session::Feed(const xcb_generic_event_t* event) {
     if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
         const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (p->window == root_ && root_) {
-            // The model has seen the event (it subscribed): its reading
-            // tells the listeners when the window is another one.
+            // The window model, an event subscriber, has marked the
+            // property stale by now: its reading tells the listeners when
+            // the window is another one.
             if (activeSource_ && hub->HasActive()) {
                 if (activeAtom_ == XCB_ATOM_NONE) activeAtom_ = Atom("_NET_ACTIVE_WINDOW");
                 if (p->atom == activeAtom_) activeSource_();
