@@ -231,7 +231,10 @@ void X11Windows::TakeFocus(QWidget* window) {
     const xcb_window_t w = xcb_window_t(window->winId());
     const auto reply =
         xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
-    if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT)
+    // Passing the keyboard on between the shell's own windows (the menu to
+    // its submenu and back) keeps the program that had it before.
+    if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT &&
+        reply->focus != s_->root && !IsOwnWindow(reply->focus))
         s_->focusBefore = reply->focus;
     xcb_set_input_focus(s_->conn, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     xcb_flush(s_->conn);
@@ -240,6 +243,13 @@ void X11Windows::TakeFocus(QWidget* window) {
 
 void X11Windows::ReturnFocus(QWidget* window) {
     if (!Available() || !window) return;
+    // Only while the keyboard is still the window's, or nowhere since the
+    // window was hidden: a window that took it meanwhile keeps it.
+    const auto now =
+        xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
+    const xcb_window_t w = xcb_window_t(window->winId());
+    if (now && now->focus != w && now->focus > XCB_INPUT_FOCUS_POINTER_ROOT && now->focus != s_->root)
+        return;
     const xcb_window_t before = s_->focusBefore;
     s_->focusBefore = 0;
     if (before) {
