@@ -95,7 +95,8 @@ public:
     // Throws zem::Error when nothing can be started. Style: 1 normal,
     // 2 minimised, 3 maximised.
     virtual std::int64_t RunCommandLine(const QString& commandLine, int style) = 0;
-    // The "Open" verb: > 32 on success, 2 no such file, 31 no application.
+    // The "Open" verb on a file, a folder or a URL ("scheme://..."): > 32 on
+    // success, 2 no such file, 31 no application.
     virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
 };
 

@@ -125,8 +125,9 @@ private:
 };
 
 // Hands the keys meant for a form's window or any of its controls to the
-// form's KeyDown first (the key goes to the focus widget, or to the window
-// when none has the focus; its later trips to the parents are not counted).
+// form's KeyDown first: a key goes to the window's focus widget, or to the
+// window when none has the focus; its later trips to the parents do not
+// count again.
 class KeyPreviewFilter : public QObject {
 public:
     KeyPreviewFilter(QWidget* window, Form& form) : QObject(window), window_(window), form_(form) {}
@@ -134,9 +135,8 @@ public:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || form_.IsDead())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                      : QApplication::activeWindow();
-        if (w != target || w->window() != window_ || !form_.on.KeyDown) return false;
+        QWidget* target = window_->focusWidget() ? window_->focusWidget() : window_;
+        if (w != target || !form_.on.KeyDown) return false;
         auto* ke = static_cast<QKeyEvent*>(event);
         int keyCode = KeyCodeOf(*ke);
         if (keyCode == 0) return false;

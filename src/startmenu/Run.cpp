@@ -1,6 +1,7 @@
 #include "startmenu/Run.h"
 
 #include "core/basRegistry.h"
+#include "startmenu/TypedText.h"
 
 #include <QLineEdit>
 
@@ -69,7 +70,8 @@ void Run::RunText_KeyPress(int& keyAscii) {
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;
-            Sys().launcher->RunCommandLine(RunText.Text(), 1);
+            // A document, folder or URL opens when the text names no program.
+            RunTypedText(*this, RunText.Text());
             Forms().Unload<Run>();
         },
         [](const Error&) {});

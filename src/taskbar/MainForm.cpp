@@ -1,6 +1,7 @@
 #include "taskbar/MainForm.h"
 
 #include "core/basRegistry.h"
+#include "startmenu/TypedText.h"
 #include "app/STARTUP.h"
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
@@ -135,7 +136,8 @@ void MainForm::FileName_KeyPress(int& keyAscii) {
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;
-            Sys().launcher->RunCommandLine(FileName.Text(), 1);
+            // A document, folder or URL opens when the text names no program.
+            RunTypedText(*this, FileName.Text());
             FileName.SetText(QString());
             if (Sys().windows) Sys().windows->ReturnFocus(Window());
         },

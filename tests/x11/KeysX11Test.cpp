@@ -229,5 +229,61 @@ TEST_F(KeysX11, EscapeClosesTheAboutBox) {
     EXPECT_TRUE(shell.Running());
 }
 
+// ------------------------------------------------------------------ run dialog
+
+TEST_F(KeysX11, TheRunDialogOpensADocumentAFolderAndAURLThroughTheirAssociations) {
+    // Recorders as the default applications for plain text, folders and
+    // web addresses.
+    const QString apps = shell.DataHome() + "/applications/";
+    const QByteArray log = QFile::encodeName(Log("opened"));
+    WriteText(apps + "zem-doc.desktop", "[Desktop Entry]\nType=Application\nName=Doc\nExec=" +
+                                            Recorder() + " " + log + " doc %f\nMimeType=text/plain;\n");
+    WriteText(apps + "zem-folder.desktop",
+              "[Desktop Entry]\nType=Application\nName=Folder\nExec=" + Recorder() + " " + log +
+                  " folder %f\nMimeType=inode/directory;\n");
+    WriteText(apps + "zem-web.desktop",
+              "[Desktop Entry]\nType=Application\nName=Web\nExec=" + Recorder() + " " + log +
+                  " web %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    WriteText(shell.ConfigHome() + "/mimeapps.list",
+              "[Default Applications]\ntext/plain=zem-doc.desktop\ninode/directory=zem-folder.desktop\n"
+              "x-scheme-handler/http=zem-web.desktop\nx-scheme-handler/https=zem-web.desktop\n");
+    WriteText(shell.Home() + "/notes.txt", "some notes\n");
+    QDir().mkpath(shell.Home() + "/docs");
+    ASSERT_TRUE(StartAt(kTopBar));
+
+    auto openRun = [&] {
+        Key("super");
+        if (!Maps("MainMenu")) return false;
+        Key("Down");
+        Key("Down");
+        Key("Return");
+        xcb_window_t run = 0;
+        return WaitFor([&] { return (run = Mapped("Run")) != 0 && x.ActiveWindow() == run; });
+    };
+    struct Case {
+        const char* typed;
+        QStringList recorded;
+    } cases[] = {
+        {"~/notes.txt", {"doc", shell.Home() + "/notes.txt"}},
+        {"docs", {"folder", shell.Home() + "/docs"}},
+        {"www.example.org", {"web", "http://www.example.org"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(openRun());
+        Xdo({"type", "--delay", "20", c.typed});
+        Key("Return");
+        EXPECT_TRUE(Recorded(Log("opened"), c.recorded));
+        EXPECT_TRUE(Unmaps("Run")) << "opened: the dialog closes";
+    }
+    // A text that names nothing leaves the dialog open with its text.
+    ASSERT_TRUE(openRun());
+    Xdo({"type", "--delay", "20", "no-such-thing-here"});
+    Key("Return");
+    QThread::msleep(500);
+    EXPECT_NE(Mapped("Run"), 0u);
+    EXPECT_EQ(ReadRecords(Log("opened")).size(), 3u);
+}
+
 }  // namespace
 }  // namespace zem::x11

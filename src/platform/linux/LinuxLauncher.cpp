@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -271,6 +272,20 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t owner, const QString& file
 
 int LinuxLauncher::Open(const QString& file, QString* why) {
     if (file.isEmpty()) return kFileNotFound;
+    // A URL opens with the default application for its scheme.
+    static const QRegularExpression url("^([A-Za-z][A-Za-z0-9+.-]*)://\\S+$");
+    if (const auto m = url.match(file); m.hasMatch() && !LooksLikeDrivePath(file)) {
+        const QByteArray scheme = m.captured(1).toLower().toUtf8();
+        const GObjectPtr<GAppInfo> app(g_app_info_get_default_for_uri_scheme(scheme.constData()));
+        if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) {
+            *why = "no application for " + QString::fromUtf8(scheme) + " addresses";
+            return kNoAssociation;
+        }
+        const AppLaunch r = LaunchApp(G_DESKTOP_APP_INFO(app.get()), {file}, options_.openFolder);
+        if (r.ok) return kOpened;
+        *why = r.message;
+        return r.spawnError == G_SPAWN_ERROR_NOENT ? kNoAssociation : kBadFormat;
+    }
     std::optional<QString> native;
     if (file.startsWith('/') || LooksLikeDrivePath(file)) {
         native = drives_.ToNative(file);
