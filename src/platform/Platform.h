@@ -168,9 +168,9 @@ public:
     // Keeps a managed shell window out of task lists and pagers.
     virtual void SkipTaskbar(QWidget* window) = 0;
     // Gives the keyboard focus to a shell window (a dock gets none by itself),
-    // and later back to the program that had it before: passing it between
-    // the shell's own windows keeps that program, and it is given back only
-    // while the window (or nothing, once it is hidden) still has it.
+    // and later back to the window that had it before: passing it between
+    // the shell's menus keeps that window, and it is given back only while
+    // the window (or nothing, once it is hidden) still has it.
     virtual void TakeFocus(QWidget* window) = 0;
     virtual void ReturnFocus(QWidget* window) = 0;
 

@@ -6,6 +6,8 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
@@ -206,6 +208,15 @@ protected:
         }
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int code = KeyCodeOf(*e);
+        const bool plain = (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == 0;
+        if (!plain || code == 0 || code == vbKeyTab || code == vbKeyEscape) {
+            QAbstractScrollArea::keyPressEvent(e);
+            return;
+        }
+        view_.UserKey(code, e->text());
+    }
 
 private:
     ListView& view_;
@@ -226,6 +237,38 @@ int IconGrid::PictureSize(int i) const {
 }
 
 }  // namespace
+
+int IconViewKeyMove(int selected, int keyCode, int count, int columns, int pageRows) {
+    if (count <= 0) return selected;
+    columns = std::max(1, columns);
+    pageRows = std::max(1, pageRows);
+    int to = selected;
+    switch (keyCode) {
+    case vbKeyHome: return 1;
+    case vbKeyEnd: return count;
+    case vbKeyLeft: to = selected - 1; break;
+    case vbKeyRight: to = selected + 1; break;
+    case vbKeyUp: to = selected - columns; break;
+    case vbKeyDown: to = selected + columns; break;
+    case vbKeyPageUp: to = selected - columns * pageRows; break;
+    case vbKeyPageDown: to = selected + columns * pageRows; break;
+    default: return selected;
+    }
+    if (selected <= 0) return 1;
+    // A row move past an end stops at the first or last item.
+    return std::clamp(to, 1, count);
+}
+
+int IconViewPrefixMatch(const QStringList& texts, int from, const QString& prefix) {
+    const int n = int(texts.size());
+    if (n == 0 || prefix.isEmpty()) return 0;
+    from = std::clamp(from, 1, n);
+    for (int k = 0; k < n; ++k) {
+        const int item = (from - 1 + k) % n + 1;
+        if (texts[item - 1].startsWith(prefix, Qt::CaseInsensitive)) return item;
+    }
+    return 0;
+}
 
 ListView::ListView(Form& owner, const QString& name)
     : Control(owner, new IconGrid(owner.Client(), *this), name) {
@@ -293,6 +336,35 @@ void ListView::Changed() { GridOf(Widget())->MarkChanged(); }
 
 int ListView::HitTest(float x, float y) const {
     return GridOf(Widget())->At(QPoint(Owner().ToPixelsX(x), Owner().ToPixelsY(y)));
+}
+
+void ListView::UserKey(int keyCode, const QString& text) {
+    if (keyCode == vbKeyReturn) {
+        if (selected_ > 0) Raise(on.DblClick);
+        return;
+    }
+    IconGrid* grid = GridOf(Widget());
+    int to = IconViewKeyMove(selected_, keyCode, ItemCount(), grid->Columns(),
+                             std::max(1, grid->viewport()->height() / kCellH));
+    const bool letter = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    if (letter && to == selected_) {
+        // Letters typed within a second of each other make one prefix.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (typedAtMs_ < 0 || now - typedAtMs_ > 1000) typed_.clear();
+        typedAtMs_ = now;
+        typed_ += text;
+        QStringList texts;
+        for (const ListItem& item : items_) texts << item.text;
+        // A new first letter looks on from the next item, a longer prefix
+        // from the selected one.
+        const int from = typed_.size() == 1 ? selected_ + 1 : std::max(1, selected_);
+        to = IconViewPrefixMatch(texts, from, typed_);
+        if (to == 0) return;
+    }
+    if (to == selected_ || to <= 0) return;
+    SetSelectedItem(to);
+    EnsureVisible(to);
+    Raise(on.Click);
 }
 
 void ListView::SetSelectedItem(int index) {

@@ -28,6 +28,14 @@ bool IsOwnWindow(xcb_window_t w) {
     return false;
 }
 
+// The shell's own unmanaged windows (its menus).
+bool IsOwnPopup(xcb_window_t w) {
+    for (QWindow* qw : QGuiApplication::allWindows())
+        if (qw->handle() && xcb_window_t(qw->winId()) == w)
+            return qw->flags() & Qt::BypassWindowManagerHint;
+    return false;
+}
+
 // The callbacks of WatchChanges. Shared with the watches, so that a watch
 // that outlives the platform only finds the hub gone.
 struct WatchHub {
@@ -231,10 +239,10 @@ void X11Windows::TakeFocus(QWidget* window) {
     const xcb_window_t w = xcb_window_t(window->winId());
     const auto reply =
         xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
-    // Passing the keyboard on between the shell's own windows (the menu to
-    // its submenu and back) keeps the program that had it before.
+    // Passing the keyboard on between the shell's menus (the menu to its
+    // submenu and back) keeps the window that had it before.
     if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT &&
-        reply->focus != s_->root && !IsOwnWindow(reply->focus))
+        reply->focus != s_->root && !IsOwnPopup(reply->focus))
         s_->focusBefore = reply->focus;
     xcb_set_input_focus(s_->conn, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     xcb_flush(s_->conn);
