@@ -54,6 +54,12 @@ public:
     virtual long SetValue(HKEY key, const QString& name, std::uint32_t type,
                           const QByteArray& data) = 0;
     virtual long CloseKey(HKEY key) = 0;
+    // RegEnumKey: the names of an open key's direct subkeys, as spelled in
+    // the hive; none for an unknown handle (and where a store cannot tell).
+    virtual QStringList SubKeyNames(HKEY key) {
+        (void)key;
+        return {};
+    }
     // RegOpenKeyExA: opens an existing key asking for the given access
     // rights (a mask such as KEY_QUERY_VALUE 0x1); options must be 0. The
     // hive has no access control, so by default this is OpenKey; a layer
@@ -98,6 +104,10 @@ public:
     // The "Open" verb on a file, a folder or a URL ("scheme://..."): > 32 on
     // success, 2 no such file, 31 no application.
     virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
+    // The names a command line can start by name alone, for completing a
+    // typed name: the programs on PATH, the App Paths keys and the
+    // installed applications' commands. Starts nothing.
+    virtual QStringList ProgramNames() { return {}; }
 };
 
 // ---------------------------------------------------------------- screen

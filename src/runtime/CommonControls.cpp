@@ -6,6 +6,8 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QScreen>
+#include <QListWidget>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -237,6 +239,63 @@ int IconGrid::PictureSize(int i) const {
 }
 
 }  // namespace
+
+namespace {
+class ChoiceList : public QListWidget {
+public:
+    ChoiceList(QWidget* owner, std::function<void(const QString&)> chosen)
+        : QListWidget(owner), chosen_(std::move(chosen)) {
+        setWindowFlags(Qt::Popup);
+        setAttribute(Qt::WA_DeleteOnClose);
+        connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Pick(item); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            Pick(currentItem());
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QListWidget::keyPressEvent(e);
+    }
+
+private:
+    void Pick(QListWidgetItem* item) {
+        const QString text = item ? item->text() : QString();
+        const auto chosen = chosen_;
+        close();
+        if (item && chosen) chosen(text);
+    }
+    std::function<void(const QString&)> chosen_;
+};
+}  // namespace
+
+void ShowChoices(TextBox& box, const QStringList& choices,
+                 std::function<void(const QString&)> chosen) {
+    QLineEdit* edit = box.Edit();
+    auto* list = new ChoiceList(edit, std::move(chosen));
+    QPalette pal = list->palette();
+    pal.setColor(QPalette::Base, VbColor(0x00FFC0C0));
+    pal.setColor(QPalette::Text, VbColor(0x00800000));
+    list->setPalette(pal);
+    list->setFont(edit->font());
+    list->addItems(choices);
+    list->setCurrentRow(0);
+    const int rows = std::min<int>(int(choices.size()), 8);
+    const int rowHeight = std::max(list->sizeHintForRow(0), edit->fontMetrics().height());
+    const int width = std::max(edit->width(), list->sizeHintForColumn(0) + 24);
+    const int height = rows * rowHeight + 2 * list->frameWidth();
+    QPoint at = edit->mapToGlobal(QPoint(0, edit->height()));
+    if (const QScreen* screen = edit->screen())
+        if (at.y() + height > screen->geometry().bottom()) at.setY(edit->mapToGlobal(QPoint()).y() - height);
+    list->setGeometry(QRect(at, QSize(width, height)));
+    list->show();
+    list->setFocus();
+}
 
 int IconViewKeyMove(int selected, int keyCode, int count, int columns, int pageRows) {
     if (count <= 0) return selected;

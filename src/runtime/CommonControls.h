@@ -34,6 +34,12 @@ int IconViewKeyMove(int selected, int keyCode, int count, int columns, int pageR
 // (wrapping) whose text starts with `prefix`, ignoring case; 0 when none.
 int IconViewPrefixMatch(const QStringList& texts, int from, const QString& prefix);
 
+// A small list of choices just under a text box (over it where the screen
+// ends), in the forms' colours: a click or Enter on one calls chosen with
+// it, Escape or a click elsewhere closes the list.
+void ShowChoices(TextBox& box, const QStringList& choices,
+                 std::function<void(const QString&)> chosen);
+
 // Pictures with indexes from 1; no window.
 class ImageList {
 public:

@@ -65,6 +65,12 @@ void Run::RunText_Change() {
 
 void Run::RunText_KeyPress(int& keyAscii) {
     if (AutorunCheck.Value() != 0) return;
+    // Tab completes the name or path typed so far; nothing runs.
+    if (keyAscii == 9) {
+        keyAscii = 0;
+        completion_.Tab(*this, RunText);
+        return;
+    }
     // A failed start abandons the rest: the dialog stays with its text.
     // The key itself is left to the text box.
     OnErrorGoTo(

@@ -133,6 +133,12 @@ void MainForm::FileName_Click() {
 // Enter runs the box's text; a command that cannot start leaves it there.
 // The key itself is left to the text box.
 void MainForm::FileName_KeyPress(int& keyAscii) {
+    // Tab completes the name or path typed so far; nothing runs.
+    if (keyAscii == 9) {
+        keyAscii = 0;
+        completion_.Tab(*this, FileName);
+        return;
+    }
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zem::x11 {
 namespace {
 
@@ -283,6 +285,56 @@ TEST_F(KeysX11, TheRunDialogOpensADocumentAFolderAndAURLThroughTheirAssociations
     QThread::msleep(500);
     EXPECT_NE(Mapped("Run"), 0u);
     EXPECT_EQ(ReadRecords(Log("opened")).size(), 3u);
+}
+
+TEST_F(KeysX11, TabCompletesAProgramNameAndASecondTabListsTheChoices) {
+    ASSERT_TRUE(StartAt(kTopBar, "\n" + AppPath("ZEMPROBE.EXE", Log("probe")) +
+                                     AppPath("ZEMPROBE2.EXE", Log("probe2"))));
+    auto openRun = [&] {
+        Key("super");
+        if (!Maps("MainMenu")) return xcb_window_t(0);
+        Key("Down");
+        Key("Down");
+        Key("Return");
+        xcb_window_t run = 0;
+        WaitFor([&] { return (run = Mapped("Run")) != 0 && x.ActiveWindow() == run; });
+        return run;
+    };
+    ASSERT_NE(openRun(), 0u);
+    // One name fits: Tab completes it and runs nothing; Enter runs it.
+    Xdo({"type", "--delay", "20", "zemprobe."});
+    Key("Tab");
+    QThread::msleep(300);
+    EXPECT_TRUE(ReadRecords(Log("probe")).empty()) << "a Tab runs nothing";
+    EXPECT_NE(Mapped("Run"), 0u);
+    Key("Return");
+    EXPECT_TRUE(Recorded(Log("probe"), {})) << "the completed name ZEMPROBE.EXE ran";
+    EXPECT_TRUE(Unmaps("Run"));
+
+    // Two fit: the first Tab completes what they share, the second lists
+    // them; Down and Enter pick the second, and Enter runs it.
+    const xcb_window_t run = openRun();
+    ASSERT_NE(run, 0u);
+    const auto before = x.WindowsOfPid(pid);
+    Xdo({"type", "--delay", "20", "zempr"});
+    Key("Tab");
+    Key("Tab");
+    xcb_window_t list = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (xcb_window_t w : x.WindowsOfPid(pid))
+            if (x.Viewable(w) && std::find(before.begin(), before.end(), w) == before.end() &&
+                x.OverrideRedirect(w))
+                return (list = w) != 0;
+        return false;
+    })) << "the choices are listed";
+    const QRect l = x.RootGeometry(list), r = x.RootGeometry(run);
+    EXPECT_LE(std::abs(l.top() - r.top()), r.height() + 40) << "by the dialog";
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(WaitFor([&] { return !x.Viewable(list); }));
+    Key("Return");
+    EXPECT_TRUE(Recorded(Log("probe2"), {})) << "the picked ZEMPROBE2.EXE ran";
+    EXPECT_EQ(ReadRecords(Log("probe")).size(), 1u);
 }
 
 }  // namespace

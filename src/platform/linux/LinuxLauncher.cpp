@@ -187,6 +187,7 @@ std::vector<MenuEntry> LinuxLauncher::InstalledApplications() {
 
 LinuxLauncher::LinuxLauncher(Registry* registry, Options options)
     : options_(std::move(options)),
+      registry_(registry),
       drives_(options_.driveBase.isEmpty()
                   ? DriveMap::EnsureDefaults()
                   : DriveMap::EnsureDefaults(options_.driveBase, options_.desktopDir,
@@ -249,6 +250,36 @@ std::int64_t LinuxLauncher::Start(const QString& commandLine, int style) {
     }
     styler_.Watch(pid, style);
     return pid;
+}
+
+QStringList LinuxLauncher::ProgramNames() {
+    QStringList names;
+    // The programs on the absolute entries of PATH.
+    const QString path = options_.path.isEmpty() ? QString::fromLocal8Bit(qgetenv("PATH")) : options_.path;
+    for (const QString& dir : path.split(':', Qt::SkipEmptyParts)) {
+        if (!dir.startsWith('/')) continue;
+        for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Executable))
+            names << f.fileName();
+    }
+    // The App Paths keys.
+    if (registry_) {
+        HKEY key = 0;
+        if (registry_->OpenKey(HKEY_LOCAL_MACHINE, kAppPathsKey, &key) ==
+            ERROR_SUCCESS) {
+            names << registry_->SubKeyNames(key);
+            registry_->CloseKey(key);
+        }
+    }
+    // The commands of the installed applications.
+    const GObjectList all(g_app_info_get_all());
+    for (GList* l = all.get(); l; l = l->next) {
+        auto* app = static_cast<GAppInfo*>(l->data);
+        if (!g_app_info_should_show(app)) continue;
+        const char* exe = g_app_info_get_executable(app);
+        if (exe && *exe) names << QFileInfo(QFile::decodeName(exe)).fileName();
+    }
+    names.removeDuplicates();
+    return names;
 }
 
 int LinuxLauncher::OpenWithAssociation(std::uintptr_t owner, const QString& file) {
