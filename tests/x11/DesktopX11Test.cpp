@@ -210,7 +210,7 @@ TEST_F(DesktopX11, DoubleClickingTheRecycleBinOpensTheTrash) {
     EXPECT_TRUE(shell.Running());
 }
 
-TEST_F(DesktopX11, ByKeysTheIconViewSelectsAndEnterOpensTheLastFile) {
+TEST_F(DesktopX11, ByKeysTheIconViewSelectsEnterOpensTheLastFileAndTabReachesTheFixedIcons) {
     Prepare();
     ASSERT_TRUE(shell.Start());
     Xdo({"mousemove", "1000", "740"});
@@ -241,6 +241,16 @@ TEST_F(DesktopX11, ByKeysTheIconViewSelectsAndEnterOpensTheLastFile) {
             if (r.args.size() == 1 && r.args[0].endsWith("/DOCS/notes.txt")) return true;
         return false;
     })) << "Enter opens the selected file as a double click does";
+
+    // Backwards from the icon view past the six labels' last five to My
+    // Computer, whose Enter starts it as its double click does.
+    for (int i = 0; i < 6; ++i) key("shift+Tab");
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] {
+        for (const test::Record& r : test::ReadRecords(Log()))
+            if (r.args.isEmpty()) return true;
+        return false;
+    })) << "My Computer's EXPLORER.EXE";
 }
 
 }  // namespace
