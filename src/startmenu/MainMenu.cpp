@@ -1,13 +1,8 @@
 #include "startmenu/MainMenu.h"
 
-#include "startmenu/MenuKeys.h"
-
-#include <QEvent>
-
-#include <algorithm>
-
 #include "dialogs/About.h"
 #include "shutdown/Shutdown.h"
+#include "startmenu/MenuKeys.h"
 #include "startmenu/Run.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
@@ -15,6 +10,10 @@
 #include "taskbar/BarSide.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
+
+#include <QEvent>
+
+#include <algorithm>
 
 namespace zem {
 
@@ -32,7 +31,7 @@ constexpr float kSettingsAboveBar = 2515;
 
 // The items' captions in design order, for the first-letter rule.
 const char* const kItemCaptions[] = {"Shutdown...", "Run...", "Help", "Settings", "Find", "Programs"};
-constexpr int kItemSet = 3, kItemProg = 5;
+enum : int { kItemShut, kItemRun, kItemHelp, kItemSet, kItemFind, kItemProg };
 
 // Calls back when a window is hidden.
 class HideWatch : public QObject {
@@ -105,7 +104,9 @@ MainMenu::MainMenu(FormRegistry& forms) : Form(forms, "MainMenu") {
     KeyHighlight.SetVisible(false);
     SetKeyPreview(true);
     on.KeyDown = Handler(this, &MainMenu::Form_KeyDown);
-    new HideWatch(Window(), [this] { KeyboardGone(); });
+    new HideWatch(Window(), [this] {
+        if (!IsDead()) KeyboardGone();
+    });
 }
 
 std::vector<Image*> MainMenu::Items() {
@@ -141,10 +142,10 @@ void MainMenu::ShowKeyHighlight(int item) {
 
 void MainMenu::ActivateItem(int item) {
     switch (item) {
-    case 0: MenuShut_Click(); break;
-    case 1: MenuRun_Click(); break;
-    case 2: MenuHelp_Click(); break;
-    case 4: MenuFind_Click(); break;
+    case kItemShut: MenuShut_Click(); break;
+    case kItemRun: MenuRun_Click(); break;
+    case kItemHelp: MenuHelp_Click(); break;
+    case kItemFind: MenuFind_Click(); break;
     case kItemSet:
     case kItemProg: EnterSubmenu(item); break;
     default: break;

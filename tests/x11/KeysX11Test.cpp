@@ -137,6 +137,51 @@ TEST_F(KeysX11, AClickedMenuTakesTheKeysAndFirstUpAndLettersMoveTheHighlight) {
     EXPECT_TRUE(Unmaps("MainMenu"));
 }
 
+// Where two pictures of a window differ; empty when they do not.
+QRect Changed(const QImage& a, const QImage& b) {
+    QRect out;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) out |= QRect(x, y, 1, 1);
+    return out;
+}
+
+TEST_F(KeysX11, AtScaleTwoTheHighlightCoversTheRowItMovedToOnEitherBarSide) {
+    // The screen is 512 x 384 at scale 2: a bar at the bottom stands at
+    // (384 - 25) * 15 twips.
+    for (int position : {kTopBar, (384 - 25) * 15}) {
+        SCOPED_TRACE(position);
+        Shell scaled;
+        scaled.WriteHive("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:" +
+                         QByteArray::number(position, 16).rightJustified(8, '0') + "\n");
+        ASSERT_TRUE(scaled.Start({{"QT_SCALE_FACTOR", "2"}}));
+        Key("super");
+        xcb_window_t menu = 0;
+        ASSERT_TRUE(WaitFor([&] { return (menu = x.MappedForm(scaled.Pid(), "MainMenu")) != 0; }));
+        QThread::msleep(300);
+        const QRect g = x.RootGeometry(menu);
+        ASSERT_EQ(g.size(), QSize(386, 482)) << "2895 x 3615 twips at scale 2";
+        const QImage before = Grab(x, menu, QRect(QPoint(), g.size()));
+        Key("Down");
+        Key("Down");
+        QImage after;
+        QRect changed;
+        ASSERT_TRUE(WaitFor([&] {
+            after = Grab(x, menu, QRect(QPoint(), g.size()));
+            return !(changed = Changed(before, after)).isEmpty();
+        })) << "the highlight is drawn";
+        // The second row: 600 to 1200 twips, 80 to 160 pixels at scale 2,
+        // right of the band (360 twips, 48 pixels).
+        EXPECT_GE(changed.top(), 78);
+        EXPECT_LE(changed.bottom(), 162);
+        EXPECT_GE(changed.left(), 46);
+        EXPECT_GE(changed.width(), 300) << "across the row";
+        Key("Escape");
+        EXPECT_TRUE(WaitFor([&] { return x.MappedForm(scaled.Pid(), "MainMenu") == 0; }));
+        scaled.Stop();
+    }
+}
+
 // A Start Menu folder with one link that runs the recorder.
 QByteArray LinkFolder(const QString& folder, const QString& log) {
     WriteText(folder + "/Probe.desktop",
