@@ -2,6 +2,7 @@
 
 #include "core/basRegistry.h"
 #include "platform/CommandWords.h"
+#include "startmenu/TypedText.h"
 
 #include <QLineEdit>
 
@@ -52,12 +53,19 @@ void Run::RunText_Change() {
 
 void Run::RunText_KeyPress(int& keyAscii) {
     if (AutorunCheck.Value() != 0) return;
+    // Tab completes the name or path typed so far; nothing runs.
+    if (keyAscii == 9) {
+        keyAscii = 0;
+        completion_.Tab(*this, RunText);
+        return;
+    }
     // A failed start abandons the rest: the dialog stays with its text.
     // The key itself is left to the text box.
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;
-            Sys().launcher->RunCommandLine(RunText.Text(), 1);
+            // A document, folder or URL opens when the text names no program.
+            RunTypedText(*this, RunText.Text());
             Forms().Unload<Run>();
         },
         [](const Error&) {});
