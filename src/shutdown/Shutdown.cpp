@@ -119,7 +119,7 @@ void Shutdown::StartTimedShutdown() {
     strip.Show();
     ClearForShutdown();  // this closes the dialog
     // The strip has the keyboard, so that Escape can abort.
-    if (Sys().windows) Sys().windows->TakeFocus(strip.Window());
+    Sys().windows->TakeFocus(strip.Window());
     strip.ShutTimer.SetEnabled(true);
 }
 

@@ -119,7 +119,7 @@ void MainMenu::TakeKeyboard() {
     keyIn_ = KeyIn::Panel;
     KeyHighlight.SetVisible(false);
     keyboardTaken_ = true;
-    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    Sys().windows->TakeFocus(Window());
 }
 
 // Hidden by whatever closed the menus: the keyboard goes back to the program
@@ -130,7 +130,7 @@ void MainMenu::KeyboardGone() {
     KeyHighlight.SetVisible(false);
     if (!keyboardTaken_) return;
     keyboardTaken_ = false;
-    if (Sys().windows) Sys().windows->ReturnFocus(Window());
+    Sys().windows->ReturnFocus(Window());
 }
 
 void MainMenu::ShowKeyHighlight(int item) {
@@ -170,7 +170,7 @@ bool MainMenu::StepBack() {
     // The keyboard first, so that it is never left with nowhere to go while
     // the submenu goes.
     keyIn_ = KeyIn::Panel;
-    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    Sys().windows->TakeFocus(Window());
     CloseSubmenus();
     return true;
 }

@@ -32,7 +32,7 @@ SettingMain::SettingMain(FormRegistry& forms) : Form(forms, "SettingMain") {
 }
 
 void SettingMain::TakeKeyboard() {
-    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    Sys().windows->TakeFocus(Window());
     ShowKeyHighlight(0);
 }
 

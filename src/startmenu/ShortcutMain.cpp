@@ -44,7 +44,7 @@ ShortcutMain::ShortcutMain(FormRegistry& forms) : Form(forms, "ShortcutMain") {
 }
 
 void ShortcutMain::TakeKeyboard() {
-    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    Sys().windows->TakeFocus(Window());
     QWidget* list = LnkFile.ListCount() > 0 ? LnkFile.Widget() : LnkDir.Widget();
     list->setFocus(Qt::TabFocusReason);
 }

@@ -48,7 +48,7 @@ void MainForm::DesktopSwitch_Click() {
         QuickDesktop& desktop = Forms().Get<QuickDesktop>();
         desktop.Show();
         // Shown from the bar, it has the keys (the bar takes none).
-        if (Sys().windows) Sys().windows->TakeFocus(desktop.Window());
+        Sys().windows->TakeFocus(desktop.Window());
         FileName.SetText("Desktop ON");
     }
     if (DesktopSwitch.Value() == 0) {

@@ -266,8 +266,8 @@ QStringList LinuxLauncher::ProgramNames() {
         HKEY key = 0;
         if (registry_->OpenKey(HKEY_LOCAL_MACHINE, kAppPathsKey, &key) ==
             ERROR_SUCCESS) {
+            const KeyCloser closer(*registry_, key);
             names << registry_->SubKeyNames(key);
-            registry_->CloseKey(key);
         }
     }
     // The commands of the installed applications.
