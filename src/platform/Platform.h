@@ -351,9 +351,9 @@ public:
     virtual bool FileExists(const QString& path) = 0;
 };
 
-// Everything the forms reach of the platform.
-// Every part is present wherever forms run (the real platform and the test
-// fakes supply each), so the forms use them unchecked.
+// Everything the forms reach of the platform. Every part is present wherever
+// forms run (the real platform and the test fakes supply each; the forms'
+// registry refuses a platform without one), so the forms use them unchecked.
 struct Platform {
     Registry* registry = nullptr;
     Launcher* launcher = nullptr;
