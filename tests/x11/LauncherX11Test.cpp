@@ -420,10 +420,14 @@ TEST(LauncherX11, HintBoxRunsWhatIsTypedOnTheRealBar) {
         });
     };
 
+    // The empty box under the pointer, once what it shows has come to rest.
     xdo({"mousemove", bx, by});
-    QThread::msleep(300);
-    const QByteArray empty = BoxPixels(x, bar);
-    ASSERT_FALSE(empty.isEmpty());
+    QByteArray empty;
+    ASSERT_TRUE(WaitFor([&] {
+        empty = BoxPixels(x, bar);
+        QThread::msleep(50);
+        return !empty.isEmpty() && BoxPixels(x, bar) == empty;
+    }));
 
     clickBox();
     type("NOTEPAD.EXE");

@@ -169,9 +169,13 @@ TEST_F(ProgramsX11, WithTheMiniBoxTheShellCollapsesAndStartsTheLink) {
     const xcb_window_t bar = x.MappedForm(pid, "MainForm");
     ASSERT_NE(bar, 0u);
     const int barTop = x.RootGeometry(bar).y();
-    // The mini-mode box in the top right corner.
+    // The mini-mode box in the top right corner: ticked once it shows so.
+    const xcb_window_t programs = x.MappedForm(pid, "ShortcutMain");
+    const QRect box(Px(2520), 0, Px(2715) - Px(2520), Px(255));  // the part inside the form
+    const QImage unticked = Grab(x, programs, box);
+    ASSERT_FALSE(unticked.isNull());
     ClickAt(sub.x() + Px(2520) + 8, sub.y() + 8);
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitFor([&] { return Grab(x, programs, box) != unticked; }, 3000)) << "not ticked";
     OpenTheLink(sub);
     ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000));
     const xcb_window_t mini = WaitMapped("MainMini");
