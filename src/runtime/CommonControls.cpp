@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zem {
 
@@ -399,10 +400,15 @@ void PictureBox::SetBackColor(std::uint32_t vbColor) {
     drawn_.clear();
 }
 
+// The buffer has the box's size in the forms' pixels and the screen's device
+// pixels, so that what is drawn into it stays sharp at any scale.
 QPixmap PictureBox::Blank() {
     const QSize size = Widget()->size().isEmpty() ? QSize(1, 1) : Widget()->size();
-    if (blank_.size() != size) {
-        blank_ = QPixmap(size);
+    const qreal ratio = std::max<qreal>(1, Widget()->devicePixelRatioF());
+    const QSize device(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+    if (blank_.size() != device || blank_.devicePixelRatio() != ratio) {
+        blank_ = QPixmap(device);
+        blank_.setDevicePixelRatio(ratio);
         blank_.fill(back_);
         drawn_.clear();
     }
@@ -416,7 +422,8 @@ void PictureBox::SetPicture(const QPixmap& picture) {
     } else {
         // The persistent image starts again from the picture.
         QPixmap base = Blank();
-        if (picture.cacheKey() == base.cacheKey() || picture.size() == base.size()) {
+        if (picture.cacheKey() == base.cacheKey() ||
+            (picture.size() == base.size() && picture.devicePixelRatio() == base.devicePixelRatio())) {
             image_ = picture;
         } else {
             QPixmap img = base.copy();

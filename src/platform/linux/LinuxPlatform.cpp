@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
 
@@ -277,6 +278,8 @@ bool DriveFileLookup::FileExists(const QString& path) {
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
+    // The one X session: first made, last gone.
+    X11Session x11;
     QtMessageBoxes messages;
     FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
                               // Told once the bar is up, not in the middle of a read.
@@ -304,9 +307,9 @@ struct LinuxPlatform::Parts {
     ExitProcessEnd processEnd;
     X11Windows windows;
     ScreenWindows screenWindows{windows};
-    BarStruts struts;
+    BarStruts struts{x11};
     SessionEvents session;
-    KeyGrab keys;
+    KeyGrab keys{x11};
     MenuWatch menus{keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
