@@ -219,7 +219,8 @@ int IconGrid::PictureSize(int i) const {
     if (icons && i < view_.ItemCount()) {
         const int k = view_.Item(i + 1).icon;
         if (k >= 1 && k <= icons->Count()) {
-            const QSize s = icons->Picture(k).size();
+            // In the forms' pixels: a picture of a scaled screen has more.
+            const QSize s = icons->Picture(k).deviceIndependentSize().toSize();
             if (!s.isEmpty()) return std::min(std::max(s.width(), s.height()), kCellW - 8);
         }
     }
