@@ -1,8 +1,9 @@
 // The shell on screens of today, each test on an X server of its own size:
-// at scale 2 the strut, the work area and the window keeper are in root
-// pixels; the bar spans a wide screen, and only the primary one of two
-// monitors; a window manager's Super+key binding fires while Super alone
-// opens the menu; Num Lock on another modifier than Mod2.
+// at scale 2 (QT_SCALE_FACTOR, Xft.dpi) the strut, the work area and the
+// window keeper are in root pixels; the bar spans a wide screen, and only
+// the primary one of two monitors (also at a scale of its own); a window
+// manager's Super+key binding fires while Super alone opens the menu; Num
+// Lock on another modifier than Mod2.
 #include "helpers/RecordLog.h"
 #include "x11/TestClientWindow.h"
 #include "x11/X11Harness.h"
@@ -83,6 +84,19 @@ TEST(ScreensX11, AtScale2TheStripAndTheWorkAreaAreInRootPixels) {
         shell.Stop();
         EXPECT_TRUE(WaitFor([&] { return WorkArea(x) == (Cards{0, 0, 2048, 1536}); }));
     }
+    // The same scale from the X resources' dots per inch.
+    QTemporaryDir dir;
+    QFile resources(dir.filePath("Xresources"));
+    ASSERT_TRUE(resources.open(QIODevice::WriteOnly));
+    resources.write("Xft.dpi: 192\n");
+    resources.close();
+    ASSERT_EQ(x11::Run("xrdb", {"-nocpp", "-merge", resources.fileName()}), 0);
+    Shell shell;
+    WriteHiveAt(shell, 0);
+    ASSERT_TRUE(shell.Start());
+    const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
+    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == QRect(0, 0, 2048, 50); }));
+    EXPECT_TRUE(WaitFor([&] { return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == TopStrut(50, 0, 2047); }));
 }
 
 // The keeper reads and places other windows in root pixels: at scale 2 the
