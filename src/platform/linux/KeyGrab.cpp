@@ -222,15 +222,17 @@ struct KeyGrab::State {
             xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr));
         // Qt may have announced its own version first; the selection tells.
         if (v && v->major_version < 2) return false;
+        const xcbutil::Reply<xcb_generic_error_t> e{xcb_request_check(
+            conn, RawMask(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                          XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS))};
+        return !e;
+    }
+    xcb_void_cookie_t RawMask(uint32_t bits) {
         struct {
             xcb_input_event_mask_t head;
             uint32_t mask;
-        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-        const xcbutil::Reply<xcb_generic_error_t> e{
-            xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, root, 1, &mask.head))};
-        return !e;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, bits};
+        return xcb_input_xi_select_events_checked(conn, root, 1, &mask.head);
     }
 
     void QueueSettle() {
@@ -277,11 +279,12 @@ struct KeyGrab::State {
             if (xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) QueueReread();
             return false;
         }
-        if (type != XCB_KEY_PRESS) return false;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
         const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(ev);
         // Only what the grabs on the root deliver; keys of the shell's own
         // windows go to Qt as usual.
         if (e->event != root || !Has(escape, e->detail)) return false;
+        if (type == XCB_KEY_RELEASE) return true;
         const bool ctrl = e->state & XCB_MOD_MASK_CONTROL;
         if (ctrl && startGrabbed) {
             if (self->onStartMenuKey) self->onStartMenuKey();
@@ -307,6 +310,7 @@ KeyGrab::KeyGrab(X11Session& x) : s_(std::make_unique<State>(x)) {
 KeyGrab::~KeyGrab() {
     if (!s_->conn) return;
     s_->events.Reset();
+    if (s_->rawKeys) xcb_discard_reply(s_->conn, s_->RawMask(0).sequence);
     s_->UngrabAll();
     xcb_flush(s_->conn);
 }
