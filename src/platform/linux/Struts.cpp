@@ -44,9 +44,6 @@ bool IsDock(const QWidget* w) {
     return w->isWindow() && w->testAttribute(Qt::WA_X11NetWmWindowTypeDock);
 }
 
-}  // namespace
-
-namespace {
 const char kPartialName[] = "_NET_WM_STRUT_PARTIAL";
 const char kStrutName[] = "_NET_WM_STRUT";
 }  // namespace
