@@ -185,9 +185,12 @@ public:
     virtual void ReturnFocus(QWidget* window) = 0;
 
     // --- the window keeper's view of other programs' windows
+    // Rectangles and places are in the forms' pixels (logical pixels, as the
+    // twips convert to) from the primary monitor's top-left corner; the
+    // platform turns them into the window system's own (device) pixels.
     // Foreground window, 0 when there is none.
     virtual std::uintptr_t ForegroundWindow() = 0;
-    // Outer (frame) rectangle in root pixels; false when unknown.
+    // Outer (frame) rectangle; false when unknown.
     virtual bool WindowRect(std::uintptr_t window, int* left, int* top, int* right,
                             int* bottom) = 0;
     virtual bool IsZoomed(std::uintptr_t window) = 0;

@@ -75,7 +75,7 @@ void MainForm::LayOut() {
     SetBorderStyle(BorderStyle::FixedSingle);
     SetRole(WindowRole::Dock);
     SetCaption("Zembrel");
-    SetClientSize(23880, 345);
+    SpanScreen();
     SetBackColor(0x00FFC0C0);
     SetForeColor(0x00FF8080);
     SetFont(VbFont("MS Sans Serif", 8.25, true));
@@ -110,6 +110,22 @@ void MainForm::LayOut() {
     Dater.SetShrinkToFit(true);
     StartButCheck.Move(23760, 0, 90, 375);
     StartButCheck.SetVisible(false);
+}
+
+void MainForm::SpanScreen() {
+    Screen* screen = Sys().screen;
+    if (!screen) {
+        SetClientSize(23880, 345);
+        return;
+    }
+    // The outer width is the screen's: the client is one border pixel
+    // narrower on each side.
+    SetClientSize(float(screen->Width() - 2 * screen->TwipsPerPixelX()), 345);
+}
+
+void MainForm::ScreensChanged() {
+    SpanScreen();
+    PlaceWindow();
 }
 
 void MainForm::HoverHint(const QString& hint) {

@@ -52,9 +52,13 @@ public:
 
 protected:
     void Load() override;
+    void ScreensChanged() override;
 
 private:
     void LayOut();
+    // The bar is as wide as the screen (the primary monitor); its controls
+    // keep their places.
+    void SpanScreen();
 
     // MainForm.cpp
     void Form_Click();

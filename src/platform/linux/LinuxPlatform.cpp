@@ -306,9 +306,9 @@ struct LinuxPlatform::Parts {
     ExitProcessEnd processEnd{x11};
     X11Windows windows{x11};
     ScreenWindows screenWindows{windows};
-    BarStruts struts;
+    BarStruts struts{x11};
     SessionEvents session;
-    KeyGrab keys;
+    KeyGrab keys{x11};
     MenuWatch menus{x11, keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
