@@ -10,6 +10,7 @@
 #include "platform/linux/MenuWatch.h"
 #include "platform/linux/PrimaryScreen.h"
 #include "platform/linux/Struts.h"
+#include "platform/linux/TaskWindows.h"
 #include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
@@ -277,6 +278,8 @@ bool DriveFileLookup::FileExists(const QString& path) {
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
+    // The program's one X11 session (Qt's connection, its event filter).
+    X11Session x11;
     QtMessageBoxes messages;
     FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
                               // Told once the bar is up, not in the middle of a read.
@@ -313,6 +316,7 @@ struct LinuxPlatform::Parts {
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
+    TaskWindows tasks{x11};
 };
 
 void LinuxPlatform::AskAtomsAhead() {
@@ -337,6 +341,7 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.clipboard = &parts_->clipboard;
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
+    platform_.tasks = &parts_->tasks;
 
     // The desktop's requests reach the forms through the session events.
     SessionEvents& session = parts_->session;
