@@ -9,8 +9,10 @@
 //     open, the new button's icon; with 100, the new window is in the
 //     overflow list, so the effect is the first button losing its pressed
 //     look (the window manager activates the new window);
-//   - title: from a change of the first window's _NET_WM_NAME (made here) to
-//     its button's title drawn anew.
+//   - icon: from a change of the first window's _NET_WM_ICON (made here) to
+//     its button's icon drawn anew;
+//   - title: the same for its _NET_WM_NAME, where the buttons are wide
+//     enough to show titles (with 100 windows on 1024 px they are not).
 // The bar's pixels are read with GetImage in a loop.
 // Idle: with 20 client windows open and nothing changing, the shell's CPU
 // time and context switches (all threads) per minute over `seconds` (20 by
@@ -118,13 +120,28 @@ public:
                             x_.Atom("UTF8_STRING"), 8, uint32_t(name.size()), name.constData());
         xcb_flush(x_.Conn());
     }
-    // Whether the title's place of a button holds dark pixels.
-    bool Inked(const QRect& b) {
+    void SetIcon(xcb_window_t w, uint32_t rgb) {
+        std::vector<uint32_t> data;
+        for (uint32_t side : {16u, 32u}) {
+            data.push_back(side);
+            data.push_back(side);
+            data.insert(data.end(), size_t(side) * side, 0xff000000u | rgb);
+        }
+        xcb_change_property(x_.Conn(), XCB_PROP_MODE_REPLACE, w, x_.Atom("_NET_WM_ICON"),
+                            XCB_ATOM_CARDINAL, 32, uint32_t(data.size()), data.data());
+        xcb_flush(x_.Conn());
+    }
+    // Columns of the title's place of a button that hold dark pixels.
+    int Ink(const QRect& b) {
         const QImage img = Pixels(QRect(b.left() + 25, b.top() + 2, b.width() - 29, b.height() - 4));
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (qGray(img.pixel(x, y)) < 64) return true;
-        return false;
+        int cols = 0;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (qGray(img.pixel(x, y)) < 64) {
+                    ++cols;
+                    break;
+                }
+        return cols;
     }
     // Windows the window manager lists.
     size_t Listed() { return x_.Cardinals(x_.Root(), "_NET_CLIENT_LIST").size(); }
@@ -151,12 +168,15 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 }
 
 // Map and title latencies with `open` windows already there.
-bool Latencies(Bench& b, int open, Stats* map, Stats* title) {
+// Null when done, else what was not seen.
+const char* Latencies(Bench& b, int open, Stats* map, Stats* title, Stats* icon) {
+    const size_t before = b.Listed();
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < open; ++i) clients.push_back(Open(i, "00ff00"));
     const int count = open;
+    const size_t base = before + size_t(open);
+    if (!WaitFor([&] { return b.Listed() == base; }, 20000)) return "every window listed";
     WaitFor([&] { return b.At(b.Button(std::min(count, 4) - 1, count).topLeft() + QPoint(12, 11)) == 0x00ff00; }, 20000);
-    const size_t base = b.Listed();
     std::vector<double> maps, titles;
     for (int k = 0; k < 20; ++k) {
         Clock::time_point listed, painted;
@@ -166,33 +186,47 @@ bool Latencies(Bench& b, int open, Stats* map, Stats* title) {
         const QPoint face(first.right() - 3, first.bottom() - 3);
         if (open > 4) {
             Run("xdotool", {"windowactivate", "--sync", "0x" + QString::number(clients[0]->Id(), 16)});
-            if (!WaitFor([&] { return b.At(face) == 0xe0e0ff; })) return false;
+            if (!WaitFor([&] { return b.At(face) == 0xe0e0ff; })) return "the first window pressed";
         }
         b.Drain();
         {
             auto extra = Open(1000 + k, "ff00ff");
-            if (!b.ListChanged(&listed)) return false;
+            if (!b.ListChanged(&listed)) return "the new window listed";
             const QPoint icon = b.Button(1, 2).topLeft() + QPoint(12, 11);
             const bool seen = open > 4 ? b.Until([&] { return b.At(face) == 0xc0c0ff; }, &painted)
                                        : b.Until([&] { return b.At(icon) == 0xff00ff; }, &painted);
-            if (!seen) return false;
+            if (!seen) return "the new window's effect on the bar";
             maps.push_back(Ms(listed, painted));
         }
         // The extra window is gone again.
-        if (!WaitFor([&] { return b.Listed() == base; })) return false;
+        if (!WaitFor([&] { return b.Listed() == base; })) return "the new window gone";
     }
     const QRect first = b.Button(0, count);
+    const QPoint firstIcon = first.topLeft() + QPoint(12, 11);
+    std::vector<double> icons;
     for (int k = 0; k < 20; ++k) {
-        const bool inked = k % 2 == 1;
+        const uint32_t rgb = k % 2 == 0 ? 0x0000ff : 0x00ff00;
         const auto t0 = Clock::now();
-        b.SetName(clients[0]->Id(), inked ? "W0" : "");
+        b.SetIcon(clients[0]->Id(), rgb);
         Clock::time_point painted;
-        if (!b.Until([&] { return b.Inked(first) == inked; }, &painted)) return false;
+        if (!b.Until([&] { return b.At(firstIcon) == rgb; }, &painted)) return "the new icon";
+        icons.push_back(Ms(t0, painted));
+    }
+    *icon = Of(icons);
+    // Titles only where the buttons have room for them.
+    for (int k = 0; k < 20 && first.width() > 60; ++k) {
+        // A narrow title and a wide one in turn.
+        const bool wide = k % 2 == 0;
+        const auto t0 = Clock::now();
+        b.SetName(clients[0]->Id(), wide ? "WWWWWW" : "i");
+        Clock::time_point painted;
+        if (!b.Until([&] { return wide ? b.Ink(first) > 20 : b.Ink(first) < 5; }, &painted))
+            return "the new title";
         titles.push_back(Ms(t0, painted));
     }
     *map = Of(maps);
     *title = Of(titles);
-    return true;
+    return nullptr;
 }
 
 }  // namespace
@@ -205,10 +239,13 @@ int main(int argc, char** argv) {
     printf("task list latency, median / max of 20 (ms)\n");
     for (const int open : {1, 100}) {
         if (!b.Start(true)) return Fail("the shell did not start");
-        Stats map, title;
-        if (!Latencies(b, open, &map, &title)) return Fail("a change was not seen on the bar");
-        printf("  %3d window(s): map -> bar %6.2f / %6.2f   title -> button %6.2f / %6.2f\n", open,
-               map.median, map.max, title.median, title.max);
+        Stats map, title, icon;
+        if (const char* missed = Latencies(b, open, &map, &title, &icon)) return Fail(missed);
+        printf("  %3d window(s): map -> bar %6.2f / %6.2f   icon -> button %6.2f / %6.2f", open,
+               map.median, map.max, icon.median, icon.max);
+        if (title.max > 0) printf("   title -> button %6.2f / %6.2f", title.median, title.max);
+        else printf("   (buttons too narrow for titles)");
+        printf("\n");
         b.Stop();
     }
 

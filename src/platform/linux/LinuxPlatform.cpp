@@ -342,6 +342,9 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
     platform_.tasks = &parts_->tasks;
+    parts_->tasks.SetApplicationIcons([icons = &parts_->icons](const QString& instance, const QString& cls) {
+        return icons->ApplicationIcon(instance, cls);
+    });
 
     // The desktop's requests reach the forms through the session events.
     SessionEvents& session = parts_->session;

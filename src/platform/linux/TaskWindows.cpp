@@ -1,7 +1,6 @@
 #include "platform/linux/TaskWindows.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QObject>
 #include <QPixmap>
 #include <QTimer>
@@ -95,7 +94,7 @@ QString TextOf(const xcb_get_property_reply_t* r, xcb_atom_t utf8) {
 struct TaskWindows::Entry {
     xcb_window_t id = 0;
     std::uint32_t dirty = kAll;
-    QString netName, wmName, wmClass;
+    QString netName, wmName, wmInstance, wmClass;
     TaskFacts facts;
     bool hidden = false, maxVert = false, maxHorz = false, demands = false, urgent = false;
     // The icon property, read when first asked for after a change.
@@ -324,10 +323,13 @@ void TaskWindows::ReadEntries() {
                 const QByteArray raw(static_cast<const char*>(xcb_get_property_value(r.get())),
                                      xcb_get_property_value_length(r.get()));
                 const QList<QByteArray> parts = raw.split('\0');
+                e.wmInstance = parts.size() > 0 ? QString::fromUtf8(parts[0]) : QString();
                 e.wmClass = parts.size() > 1 ? QString::fromUtf8(parts[1]) : QString();
             } else {
+                e.wmInstance.clear();
                 e.wmClass.clear();
             }
+            e.scaledPixels = 0;
         }
     }
 }
@@ -395,10 +397,10 @@ QPixmap TaskWindows::Icon(std::uintptr_t window, int pixels) {
                                     ? img
                                     : img.scaled(pixels, pixels, Qt::KeepAspectRatio,
                                                  Qt::SmoothTransformation));
-    } else if (!e->wmClass.isEmpty()) {
-        // The application's themed icon, by its class name.
-        const QIcon themed = QIcon::fromTheme(e->wmClass.toLower());
-        if (!themed.isNull()) pm = themed.pixmap(pixels, pixels);
+    } else if (appIcon_ && !(e->wmClass.isEmpty() && e->wmInstance.isEmpty())) {
+        const QPixmap app = appIcon_(e->wmInstance, e->wmClass);
+        if (!app.isNull())
+            pm = app.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     e->scaledPixels = pixels;
     e->scaled = pm;

@@ -10,6 +10,8 @@
 // PropertyChangeMask the model selects) its name, type, state, desktop,
 // hints, transient-for and icon. The next Windows() re-reads the stale parts
 // with one batch of pipelined requests; an icon is read only when asked for.
+// A window without _NET_WM_ICON shows its application's icon (the desktop
+// entry that matches its WM_CLASS, through the lookup the owner sets).
 // The owner is told once per burst of events (a zero-time single shot, no
 // timer that runs on its own), so an idle shell and 100 quiet windows cost
 // nothing.
@@ -86,6 +88,11 @@ public:
     void Restore(std::uintptr_t window) override;
     void Close(std::uintptr_t window) override;
     std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override;
+    // Where the icon of a window without one of its own comes from: its
+    // WM_CLASS instance and class to its application's icon.
+    void SetApplicationIcons(std::function<QPixmap(const QString&, const QString&)> lookup) {
+        appIcon_ = std::move(lookup);
+    }
 
     // The window's own icon picture nearest `pixels`, not scaled; null when
     // it has none.
@@ -122,6 +129,7 @@ private:
     std::optional<std::uint32_t> desktop_;
     std::uint32_t ownBase_ = 0, ownMask_ = 0;
     std::uint64_t reads_ = 0;
+    std::function<QPixmap(const QString&, const QString&)> appIcon_;
 };
 
 }  // namespace zem
