@@ -15,8 +15,6 @@
 namespace zem {
 
 namespace {
-// How long a drag rests on a button before its window comes to the front.
-constexpr int kDragHoverMs = 500;
 constexpr int kPad = 4;  // between the bevel and the icon, the title and the edge
 
 void Bevel(QPainter& p, const QRect& r, bool sunken) {
@@ -46,7 +44,7 @@ public:
         setAttribute(Qt::WA_NoMousePropagation, false);
         setAcceptDrops(true);
         hover_.setSingleShot(true);
-        hover_.setInterval(kDragHoverMs);
+        hover_.setInterval(TaskBand::kDragHoverMs);
         QObject::connect(&hover_, &QTimer::timeout, this, [this] {
             const int i = hoverIndex_;
             if (i >= 0 && i < int(windows.size()) && band_.DragHover)

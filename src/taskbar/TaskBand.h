@@ -44,6 +44,8 @@ public:
     std::vector<TaskWindow> OverflowWindows() const;
     // Icon size in the bar's pixels.
     static constexpr int kIconSize = 16;
+    // How long a drag rests on a button before its window comes forward.
+    static constexpr int kDragHoverMs = 500;
 
     std::function<void(std::uintptr_t)> ButtonClick;
     std::function<void(std::uintptr_t)> ButtonMiddleClick;

@@ -250,7 +250,7 @@ TEST_F(TaskListBar, AFileDraggedOntoAButtonBringsItsWindowForward) {
     QApplication::sendEvent(Band(), &move);
     QDragLeaveEvent leave;
     QApplication::sendEvent(Band(), &leave);
-    QTest::qWait(700);
+    QTest::qWait(TaskBand::kDragHoverMs + 200);
     EXPECT_TRUE(shell.tasks.calls.empty());
 }
 
@@ -265,6 +265,16 @@ TEST_F(TaskListBar, OffTheButtonsTheBandIsTheBarItself) {
     shell.Settle();
     EXPECT_TRUE(shell.forms.IsLoaded<MainMini>());  // the bar's double click
     EXPECT_TRUE(shell.tasks.calls.empty());
+    // Mini mode shows no list and follows nothing; the bar back has it again.
+    EXPECT_EQ(shell.tasks.Watches(), 0u);
+    Changed();
+    MainMini* mini = shell.forms.Peek<MainMini>();
+    QTest::mouseClick(mini->Client(), Qt::LeftButton, {}, QPoint(20, 3));
+    shell.Settle();
+    MainForm* back = shell.forms.Peek<MainForm>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(shell.tasks.Watches(), 1u);
+    EXPECT_EQ(back->TaskList.Layout().shown, 3);
 }
 
 TEST_F(TaskListBar, TheHiveSwitchHidesItAndWatchesNothing) {
