@@ -17,8 +17,6 @@
 namespace zem {
 
 namespace {
-// The date's right edge: nothing the bar places lies right of it.
-constexpr float kDateRightEdge = 12120 + 1095;
 // The room kept free at the bar's right end (for a tray); none yet.
 constexpr int kReservedRightPx = 0;
 
@@ -49,8 +47,11 @@ void MainForm::StartTaskList() {
     RefreshTaskList();
 }
 
+// From the date's right edge (nothing the bar places lies right of it) to
+// the bar's or the screen's right edge, less the room kept at the end.
 void MainForm::PlaceTaskList() {
-    const int left = ToPixelsX(kDateRightEdge);
+    const float dateRight = Dater.Left() + Dater.Width();
+    const int left = ToPixelsX(dateRight);
     int right = Client()->width();
     if (Screen* s = Sys().screen) {
         // Only what the screen shows of the bar.
@@ -59,7 +60,7 @@ void MainForm::PlaceTaskList() {
         right = std::min(right, screenRight - clientLeft);
     }
     const int width = std::max(0, right - kReservedRightPx - left);
-    TaskList.Move(kDateRightEdge, 0, ToTwipsX(width), ScaleHeight());
+    TaskList.Move(dateRight, 0, ToTwipsX(width), ScaleHeight());
 }
 
 void MainForm::RefreshTaskList() {

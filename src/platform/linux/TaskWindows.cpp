@@ -66,13 +66,31 @@ enum Dirty : std::uint32_t {
     kAll = 255,
 };
 
-const char* const kAtomNames[] = {
-    "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_CURRENT_DESKTOP", "_NET_WM_NAME",
-    "UTF8_STRING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_STATE_DEMANDS_ATTENTION", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP",
-    "_NET_WM_ICON", "_NET_CLOSE_WINDOW", "WM_CHANGE_STATE",
+// The atoms the model reads and sends, interned together once.
+struct TaskAtomNames {
+    const char* name;
+    xcb_atom_t TaskWindows::Atoms::*member;
+};
+const TaskAtomNames kAtomNames[] = {
+    {"_NET_CLIENT_LIST", &TaskWindows::Atoms::clientList},
+    {"_NET_ACTIVE_WINDOW", &TaskWindows::Atoms::active},
+    {"_NET_CURRENT_DESKTOP", &TaskWindows::Atoms::currentDesktop},
+    {"_NET_WM_NAME", &TaskWindows::Atoms::name},
+    {"UTF8_STRING", &TaskWindows::Atoms::utf8},
+    {"_NET_WM_WINDOW_TYPE", &TaskWindows::Atoms::type},
+    {"_NET_WM_WINDOW_TYPE_NORMAL", &TaskWindows::Atoms::typeNormal},
+    {"_NET_WM_WINDOW_TYPE_DIALOG", &TaskWindows::Atoms::typeDialog},
+    {"_NET_WM_STATE", &TaskWindows::Atoms::state},
+    {"_NET_WM_STATE_SKIP_TASKBAR", &TaskWindows::Atoms::skipTaskbar},
+    {"_NET_WM_STATE_HIDDEN", &TaskWindows::Atoms::hidden},
+    {"_NET_WM_STATE_MAXIMIZED_VERT", &TaskWindows::Atoms::maxVert},
+    {"_NET_WM_STATE_MAXIMIZED_HORZ", &TaskWindows::Atoms::maxHorz},
+    {"_NET_WM_STATE_DEMANDS_ATTENTION", &TaskWindows::Atoms::demandsAttention},
+    {"_NET_WM_STATE_STICKY", &TaskWindows::Atoms::sticky},
+    {"_NET_WM_DESKTOP", &TaskWindows::Atoms::desktop},
+    {"_NET_WM_ICON", &TaskWindows::Atoms::icon},
+    {"_NET_CLOSE_WINDOW", &TaskWindows::Atoms::close},
+    {"WM_CHANGE_STATE", &TaskWindows::Atoms::changeState},
 };
 
 constexpr std::uint32_t kUrgencyHint = 1u << 8;
@@ -115,7 +133,10 @@ struct TaskWindows::Watch : ChangeWatch {
 
 TaskWindows::TaskWindows(X11Session& session) : x_(session) {
     if (!x_.Available()) return;
-    x_.Atoms().Intern(std::vector<const char*>(std::begin(kAtomNames), std::end(kAtomNames)));
+    std::vector<const char*> asked;
+    for (const auto& n : kAtomNames) asked.push_back(n.name);
+    x_.Atoms().Intern(asked);
+    for (const auto& n : kAtomNames) a_.*n.member = x_.Atom(n.name);
     const xcb_setup_t* setup = xcb_get_setup(x_.Connection());
     ownBase_ = setup->resource_id_base;
     ownMask_ = setup->resource_id_mask;
@@ -149,11 +170,10 @@ TaskWindows::Entry* TaskWindows::Find(xcb_window_t w) {
 bool TaskWindows::HandleEvent(const xcb_generic_event_t* ev) {
     if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
     const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
-    auto& a = x_.Atoms();
     if (p->window == x_.Root()) {
-        if (p->atom == a["_NET_CLIENT_LIST"]) listDirty_ = true;
-        else if (p->atom == a["_NET_ACTIVE_WINDOW"]) activeDirty_ = true;
-        else if (p->atom == a["_NET_CURRENT_DESKTOP"]) desktopDirty_ = true;
+        if (p->atom == a_.clientList) listDirty_ = true;
+        else if (p->atom == a_.active) activeDirty_ = true;
+        else if (p->atom == a_.currentDesktop) desktopDirty_ = true;
         else return false;
         Stale();
         return true;
@@ -161,14 +181,14 @@ bool TaskWindows::HandleEvent(const xcb_generic_event_t* ev) {
     Entry* e = Find(p->window);
     if (!e) return false;
     std::uint32_t bit = 0;
-    if (p->atom == a["_NET_WM_NAME"] || p->atom == XCB_ATOM_WM_NAME) bit = kName;
-    else if (p->atom == a["_NET_WM_WINDOW_TYPE"]) bit = kType;
-    else if (p->atom == a["_NET_WM_STATE"]) bit = kState;
-    else if (p->atom == a["_NET_WM_DESKTOP"]) bit = kDesktop;
+    if (p->atom == a_.name || p->atom == XCB_ATOM_WM_NAME) bit = kName;
+    else if (p->atom == a_.type) bit = kType;
+    else if (p->atom == a_.state) bit = kState;
+    else if (p->atom == a_.desktop) bit = kDesktop;
     else if (p->atom == XCB_ATOM_WM_HINTS) bit = kHints;
     else if (p->atom == XCB_ATOM_WM_TRANSIENT_FOR) bit = kTransient;
     else if (p->atom == XCB_ATOM_WM_CLASS) bit = kClass;
-    else if (p->atom == a["_NET_WM_ICON"]) bit = kIcon;
+    else if (p->atom == a_.icon) bit = kIcon;
     if (!bit) return false;
     e->dirty |= bit;
     if (bit == kIcon) e->iconRead = false;
@@ -191,13 +211,12 @@ void TaskWindows::Stale() {
 
 void TaskWindows::ReadRoot() {
     xcb_connection_t* c = x_.Connection();
-    auto& a = x_.Atoms();
     const bool list = listDirty_, active = activeDirty_, desk = desktopDirty_;
     listDirty_ = activeDirty_ = desktopDirty_ = false;
     xcb_get_property_cookie_t lc{}, ac{}, dc{};
-    if (list) lc = xcbutil::AskProperty(c, x_.Root(), a["_NET_CLIENT_LIST"], 1u << 16);
-    if (active) ac = xcbutil::AskProperty(c, x_.Root(), a["_NET_ACTIVE_WINDOW"], 1);
-    if (desk) dc = xcbutil::AskProperty(c, x_.Root(), a["_NET_CURRENT_DESKTOP"], 1);
+    if (list) lc = xcbutil::AskProperty(c, x_.Root(), a_.clientList, 1u << 16);
+    if (active) ac = xcbutil::AskProperty(c, x_.Root(), a_.active, 1);
+    if (desk) dc = xcbutil::AskProperty(c, x_.Root(), a_.currentDesktop, 1);
     if (list) {
         const auto r = MakeReply(xcb_get_property_reply(c, lc, nullptr));
         const std::vector<std::uint32_t> ids = Values32(r.get());
@@ -245,7 +264,6 @@ void TaskWindows::ReadRoot() {
 
 void TaskWindows::ReadEntries() {
     xcb_connection_t* c = x_.Connection();
-    auto& a = x_.Atoms();
     struct Ask {
         Entry* e;
         std::uint32_t dirty;
@@ -258,12 +276,12 @@ void TaskWindows::ReadEntries() {
         if (!d || e->facts.own) continue;
         Ask k{e, d, {}, {}, {}, {}, {}, {}, {}, {}};
         if (d & kName) {
-            k.netName = xcbutil::AskProperty(c, w, a["_NET_WM_NAME"], kNameLongs);
+            k.netName = xcbutil::AskProperty(c, w, a_.name, kNameLongs);
             k.wmName = xcbutil::AskProperty(c, w, XCB_ATOM_WM_NAME, kNameLongs);
         }
-        if (d & kType) k.type = xcbutil::AskProperty(c, w, a["_NET_WM_WINDOW_TYPE"], 32);
-        if (d & kState) k.state = xcbutil::AskProperty(c, w, a["_NET_WM_STATE"], 64);
-        if (d & kDesktop) k.desktop = xcbutil::AskProperty(c, w, a["_NET_WM_DESKTOP"], 1);
+        if (d & kType) k.type = xcbutil::AskProperty(c, w, a_.type, 32);
+        if (d & kState) k.state = xcbutil::AskProperty(c, w, a_.state, 64);
+        if (d & kDesktop) k.desktop = xcbutil::AskProperty(c, w, a_.desktop, 1);
         if (d & kHints) k.hints = xcbutil::AskProperty(c, w, XCB_ATOM_WM_HINTS, 9);
         if (d & kTransient) k.transient = xcbutil::AskProperty(c, w, XCB_ATOM_WM_TRANSIENT_FOR, 1);
         if (d & kClass) k.cls = xcbutil::AskProperty(c, w, XCB_ATOM_WM_CLASS, 64);
@@ -273,7 +291,7 @@ void TaskWindows::ReadEntries() {
     auto reply = [c](xcb_get_property_cookie_t k) {
         return MakeReply(xcb_get_property_reply(c, k, nullptr));
     };
-    const xcb_atom_t utf8 = a["UTF8_STRING"];
+    const xcb_atom_t utf8 = a_.utf8;
     for (Ask& k : asks) {
         Entry& e = *k.e;
         if (k.dirty & kName) {
@@ -283,8 +301,8 @@ void TaskWindows::ReadEntries() {
         if (k.dirty & kType) {
             e.facts.type = TaskType::None;
             for (const std::uint32_t t : Values32(reply(k.type).get())) {
-                if (t == a["_NET_WM_WINDOW_TYPE_NORMAL"]) e.facts.type = TaskType::Normal;
-                else if (t == a["_NET_WM_WINDOW_TYPE_DIALOG"]) e.facts.type = TaskType::Dialog;
+                if (t == a_.typeNormal) e.facts.type = TaskType::Normal;
+                else if (t == a_.typeDialog) e.facts.type = TaskType::Dialog;
                 else continue;  // a type this model does not know: the next one
                 break;
             }
@@ -294,15 +312,15 @@ void TaskWindows::ReadEntries() {
         }
         if (k.dirty & kState) {
             const auto states = Values32(reply(k.state).get());
-            auto has = [&](const char* n) {
-                return std::find(states.begin(), states.end(), a[n]) != states.end();
+            auto has = [&](xcb_atom_t atom) {
+                return std::find(states.begin(), states.end(), atom) != states.end();
             };
-            e.facts.skipTaskbar = has("_NET_WM_STATE_SKIP_TASKBAR");
-            e.facts.sticky = has("_NET_WM_STATE_STICKY");
-            e.hidden = has("_NET_WM_STATE_HIDDEN");
-            e.maxVert = has("_NET_WM_STATE_MAXIMIZED_VERT");
-            e.maxHorz = has("_NET_WM_STATE_MAXIMIZED_HORZ");
-            e.demands = has("_NET_WM_STATE_DEMANDS_ATTENTION");
+            e.facts.skipTaskbar = has(a_.skipTaskbar);
+            e.facts.sticky = has(a_.sticky);
+            e.hidden = has(a_.hidden);
+            e.maxVert = has(a_.maxVert);
+            e.maxHorz = has(a_.maxHorz);
+            e.demands = has(a_.demandsAttention);
         }
         if (k.dirty & kDesktop) {
             const auto v = Values32(reply(k.desktop).get());
@@ -369,7 +387,7 @@ QImage TaskWindows::OwnIcon(xcb_window_t window, int pixels) {
     if (!e->iconRead) {
         xcb_connection_t* c = x_.Connection();
         const auto r = MakeReply(xcb_get_property_reply(
-            c, xcbutil::AskProperty(c, window, x_.Atom("_NET_WM_ICON"), kIconLongs), nullptr));
+            c, xcbutil::AskProperty(c, window, a_.icon, kIconLongs), nullptr));
         e->icon = Values32(r.get());
         e->iconRead = true;
         e->dirty &= ~kIcon;
@@ -412,7 +430,7 @@ void TaskWindows::Activate(std::uintptr_t window) {
     // Source indication 2: a pager or task list, which the window manager
     // obeys without its focus-stealing rules.
     xcbutil::SendToRoot(x_.Connection(), x_.Root(), xcb_window_t(window),
-                        x_.Atom("_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME, active_);
+                        a_.active, 2, XCB_CURRENT_TIME, active_);
     x_.Flush();
 }
 
@@ -420,20 +438,18 @@ void TaskWindows::Minimize(std::uintptr_t window) {
     if (!x_.Available()) return;
     constexpr std::uint32_t kIconicState = 3;
     xcbutil::SendToRoot(x_.Connection(), x_.Root(), xcb_window_t(window),
-                        x_.Atom("WM_CHANGE_STATE"), kIconicState);
+                        a_.changeState, kIconicState);
     x_.Flush();
 }
 
-void TaskWindows::SetState(xcb_window_t w, bool add, const char* first, const char* second) {
-    xcbutil::SendToRoot(x_.Connection(), x_.Root(), w, x_.Atom("_NET_WM_STATE"), add ? 1 : 0,
-                        x_.Atom(first), second ? x_.Atom(second) : 0, 2);
+void TaskWindows::SetState(xcb_window_t w, bool add, xcb_atom_t first, xcb_atom_t second) {
+    xcbutil::SendToRoot(x_.Connection(), x_.Root(), w, a_.state, add ? 1 : 0, first, second, 2);
     x_.Flush();
 }
 
 void TaskWindows::Maximize(std::uintptr_t window) {
     if (!x_.Available()) return;
-    SetState(xcb_window_t(window), true, "_NET_WM_STATE_MAXIMIZED_VERT",
-             "_NET_WM_STATE_MAXIMIZED_HORZ");
+    SetState(xcb_window_t(window), true, a_.maxVert, a_.maxHorz);
 }
 
 void TaskWindows::Restore(std::uintptr_t window) {
@@ -443,14 +459,13 @@ void TaskWindows::Restore(std::uintptr_t window) {
     if (!e) return;
     if (e->hidden) Activate(window);
     else if (e->maxVert || e->maxHorz)
-        SetState(xcb_window_t(window), false, "_NET_WM_STATE_MAXIMIZED_VERT",
-                 "_NET_WM_STATE_MAXIMIZED_HORZ");
+        SetState(xcb_window_t(window), false, a_.maxVert, a_.maxHorz);
 }
 
 void TaskWindows::Close(std::uintptr_t window) {
     if (!x_.Available()) return;
     xcbutil::SendToRoot(x_.Connection(), x_.Root(), xcb_window_t(window),
-                        x_.Atom("_NET_CLOSE_WINDOW"), XCB_CURRENT_TIME, 2);
+                        a_.close, XCB_CURRENT_TIME, 2);
     x_.Flush();
 }
 

@@ -104,6 +104,13 @@ public:
     // changed sends none.
     std::uint64_t Reads() const { return reads_; }
 
+    struct Atoms {
+        xcb_atom_t clientList = 0, active = 0, currentDesktop = 0, name = 0, utf8 = 0, type = 0,
+                   typeNormal = 0, typeDialog = 0, state = 0, skipTaskbar = 0, hidden = 0,
+                   maxVert = 0, maxHorz = 0, demandsAttention = 0, sticky = 0, desktop = 0,
+                   icon = 0, close = 0, changeState = 0;
+    };
+
 private:
     struct Entry;
     struct Watch;
@@ -112,10 +119,11 @@ private:
     void ReadRoot();
     void ReadEntries();
     bool Own(xcb_window_t w) const;
-    void SetState(xcb_window_t w, bool add, const char* a, const char* b = nullptr);
+    void SetState(xcb_window_t w, bool add, xcb_atom_t first, xcb_atom_t second);
     Entry* Find(xcb_window_t w);
 
     X11Session& x_;
+    Atoms a_;
     X11Session::Subscription events_, rootProps_;
     std::vector<Watch*> watches_;
     bool notifyPending_ = false;
