@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace zem {
 
 namespace {
@@ -132,7 +134,10 @@ protected:
         }
         if (layout.overflow) {
             const QRect r = OverflowRect();
-            p.fillRect(r.adjusted(2, 2, -2, -2), back);
+            // Lit with the flash when a window in its list wants attention.
+            const bool wants = std::any_of(windows.begin() + layout.shown, windows.end(),
+                                           [](const TaskWindow& w) { return w.attention && !w.active; });
+            p.fillRect(r.adjusted(2, 2, -2, -2), wants && lit ? VbColor(0x00FF8080) : back);
             Bevel(p, r, false);
             p.setPen(QColor(0, 0, 0));
             p.setFont(font());

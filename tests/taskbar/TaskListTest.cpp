@@ -14,6 +14,8 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace zem::test {
 namespace {
 
@@ -207,6 +209,18 @@ TEST_F(TaskListBar, ThirtyWindowsFillTheOverflowList) {
     ASSERT_EQ(shell.tasks.calls.size(), 1u);
     EXPECT_EQ(shell.tasks.calls[0].action, "Activate");
     EXPECT_EQ(shell.tasks.calls[0].window, 0x200u + 7);
+
+    // A window in the list that wants attention lights the overflow button.
+    shell.tasks.windows[20].attention = true;
+    Changed();
+    ASSERT_TRUE(bar->TaskFlash.Enabled());
+    const QRect more = bar->TaskList.OverflowRect();
+    std::set<QRgb> faces;
+    for (int i = 0; i < 2; ++i) {
+        bar->TaskFlash.Fire();
+        faces.insert(Band()->grab().toImage().pixel(more.right() - 4, more.bottom() - 4));
+    }
+    EXPECT_EQ(faces, (std::set<QRgb>{QColor(0x80, 0x80, 0xFF).rgb(), QColor(0xC0, 0xC0, 0xFF).rgb()}));
 }
 
 TEST_F(TaskListBar, AWindowThatDemandsAttentionFlashesUntilActive) {
