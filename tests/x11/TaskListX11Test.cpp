@@ -5,7 +5,10 @@
 #include "x11/TestClientWindow.h"
 #include "x11/X11Harness.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -272,6 +275,79 @@ TEST_F(TaskListX11, ThirtyWindowsOn1024PixelsFillTheOverflowList) {
         EXPECT_TRUE(Shows([&] { return x_.ActiveWindow() == clients[size_t(index)]->Id(); }))
             << key << " " << Hex(x_.ActiveWindow()).toStdString();
     }
+}
+
+// An X server of its own (2048 x 1536, 96 dpi) with openbox, made $DISPLAY
+// while it lives; the suite's display comes back after.
+class BigDisplay {
+public:
+    BigDisplay() : before_(qgetenv("DISPLAY")) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.setChildProcessModifier([fd = fds[1]] { ::dup2(fd, 3); });
+        server_.start("Xvfb", {"-displayfd", "3", "-screen", "0", "2048x1536x24", "-nolisten", "tcp", "-dpi", "96"});
+        ::close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = server_.waitForStarted(5000) ? ::read(fds[0], buf, sizeof buf - 1) : -1;
+        ::close(fds[0]);
+        if (n <= 0) return;
+        display_ = ":" + QByteArray(buf).trimmed();
+        qputenv("DISPLAY", display_);
+        wm_.start("openbox", {});
+        Xcb x;
+        ok_ = x.Ok() && WaitFor([&] { return !x.Cardinals(x.Root(), "_NET_SUPPORTING_WM_CHECK").empty(); });
+    }
+    ~BigDisplay() {
+        wm_.kill();
+        wm_.waitForFinished(3000);
+        server_.kill();
+        server_.waitForFinished(3000);
+        qputenv("DISPLAY", before_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    QByteArray before_, display_;
+    QProcess server_, wm_;
+    bool ok_ = false;
+};
+
+TEST(TaskListScaled, AtScaleTwoTheButtonsAreTwiceAsLargeWithTheLargerIcon) {
+    BigDisplay big;
+    ASSERT_TRUE(big.Ok());
+    Xcb x;
+    Shell shell;
+    shell.WriteHive("REGEDIT4\n");
+    ASSERT_TRUE(shell.Start({{"QT_SCALE_FACTOR", "2"}}));
+    const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
+    ASSERT_NE(bar, 0u);
+    // 16 px pictures red and green, 32 px ones blue and yellow.
+    Client a(100, 200, 300, 200, QStringList{"--title", "A", "--icon", "ff0000,0000ff"});
+    Client b(600, 200, 300, 200, QStringList{"--title", "B", "--icon", "00ff00,ffff00"});
+    // In the bar's own pixels: the band from the date's right edge to the
+    // screen's (1024 of them), each of them 2 x 2 on the screen.
+    const QRect g = x.RootGeometry(bar);
+    const int left = g.x() / 2 + 1 + kDateRight, right = std::min(g.x() / 2 + 1 + 1592, 1024);
+    const TaskLayout l = LayOutTaskButtons(2, right - left);
+    ASSERT_EQ(l.shown, 2);
+    EXPECT_EQ(l.width, 70);  // 142 of the bar's pixels for two, as at scale 1 on 1024
+    auto pixel = [&](int bx, int by) {
+        const QImage img = Grab(x, x.Root(), QRect(2 * bx, g.y() + 2 * by, 1, 1));
+        return img.isNull() ? QColor() : img.pixelColor(0, 0);
+    };
+    const QColor want[] = {QColor(0, 0, 255), QColor(255, 255, 0)};
+    for (int i = 0; i < 2; ++i) {
+        const int bx = left + l.lefts[size_t(i)];
+        EXPECT_TRUE(WaitFor([&] { return pixel(bx + 12, 1 + 11) == want[i]; }))
+            << i << " " << pixel(bx + 12, 1 + 11).name().toStdString();
+        // The button ends where the layout says, in screen pixels twice its own.
+        const QColor inside = pixel(bx + l.width - 4, 1 + 19);
+        EXPECT_TRUE(inside == kFace || inside == kPressed) << inside.name().toStdString();
+    }
+    // The date is where it was: nothing of the list left of its right edge.
+    EXPECT_NE(pixel(left - 2, 12), want[0]);
+    shell.Stop();
 }
 
 TEST_F(TaskListX11, TheHiveSwitchLeavesTheBandEmpty) {

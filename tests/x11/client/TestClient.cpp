@@ -3,10 +3,10 @@
 // killed or its connection ends.
 //
 //   zembrel_testclient X Y WIDTH HEIGHT [--maximized] [--title TEXT]
-//                      [--icon RRGGBB] [--skip-taskbar] [--desktop N]
+//                      [--icon RRGGBB[,RRGGBB]] [--skip-taskbar] [--desktop N]
 //
 // --title sets _NET_WM_NAME and WM_NAME, --icon a _NET_WM_ICON of one colour
-// (16 and 32 pixels square); --skip-taskbar and --desktop set the window's
+// (16 and 32 pixels square; a second colour for the 32 pixel one); --skip-taskbar and --desktop set the window's
 // state and desktop before it maps.
 //
 // The frame extents are asked of the window manager before mapping
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     bool maximized = false, skipTaskbar = false;
     std::string title = "zembrel test client";
     long desktop = -1;
-    uint32_t icon = 0;
+    uint32_t icon = 0, icon32 = 0;
     bool hasIcon = false;
     for (int i = 5; i < argc; ++i) {
         const std::string a = argv[i];
@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
         else if (a == "--title" && i + 1 < argc) title = argv[++i];
         else if (a == "--desktop" && i + 1 < argc) desktop = strtol(argv[++i], nullptr, 10);
         else if (a == "--icon" && i + 1 < argc) {
-            icon = 0xff000000u | uint32_t(strtoul(argv[++i], nullptr, 16));
+            char* rest = nullptr;
+            icon = 0xff000000u | uint32_t(strtoul(argv[++i], &rest, 16));
+            icon32 = rest && *rest == ',' ? 0xff000000u | uint32_t(strtoul(rest + 1, nullptr, 16)) : icon;
             hasIcon = true;
         } else {
             fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
         for (uint32_t side : {16u, 32u}) {
             data.push_back(side);
             data.push_back(side);
-            data.insert(data.end(), size_t(side) * side, icon);
+            data.insert(data.end(), size_t(side) * side, side == 32 ? icon32 : icon);
         }
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, Intern(c, "_NET_WM_ICON"),
                             XCB_ATOM_CARDINAL, 32, uint32_t(data.size()), data.data());
