@@ -307,5 +307,15 @@ TEST_F(TaskListBar, TheRoomEndsAtTheBarsRightEdgeOnAWideScreen) {
     EXPECT_EQ(bar->TaskList.ButtonRect(0).width(), 160);
 }
 
+// When the bar changes size (it spans the monitor) the list takes the new room.
+TEST_F(TaskListBar, ABarThatGrowsGivesTheListItsRoom) {
+    Start();
+    ASSERT_EQ(Band()->width(), 142);
+    shell.screen.widthPx = 1920;
+    bar->SetClientSize(1920 * 15, 345);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Band()->width() == 1919 - 881; }, 2000)) << Band()->width();
+    EXPECT_EQ(bar->TaskList.ButtonRect(2).width(), 160);
+}
+
 }  // namespace
 }  // namespace zem
