@@ -14,6 +14,7 @@
 #pragma once
 
 #include "runtime/Controls.h"
+#include "startmenu/Completion.h"
 #include "taskbar/TaskBand.h"
 
 #include <memory>
@@ -156,6 +157,8 @@ private:
     void TaskList_MouseMove(int button, int shift, float x, float y);
     void TaskFlash_Timer();
     std::unique_ptr<ChangeWatch> taskWatch_;
+
+    TabCompleter completion_;  // Tab in the hint box
 };
 
 }  // namespace zem
