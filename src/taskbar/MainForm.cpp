@@ -69,6 +69,14 @@ MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     AlwaysTopTime.on.Timer = Handler(this, &MainForm::AlwaysTopTime_Timer);
     AlwaysTopTime.WakeOn(Sys().windows);  // ticks only after a change it can see
     ClockTimer.on.Timer = Handler(this, &MainForm::ClockTimer_Timer);
+    TaskList.ButtonClick = Handler(this, &MainForm::TaskList_ButtonClick);
+    TaskList.ButtonMiddleClick = Handler(this, &MainForm::TaskList_ButtonMiddleClick);
+    TaskList.ButtonMenu = Handler(this, &MainForm::TaskList_ButtonMenu);
+    TaskList.DragHover = Handler(this, &MainForm::TaskList_DragHover);
+    TaskList.OverflowClick = Handler(this, &MainForm::TaskList_OverflowClick);
+    TaskList.RoomChanged = Handler(this, &MainForm::TaskList_RoomChanged);
+    TaskList.on.MouseMove = Handler(this, &MainForm::TaskList_MouseMove);
+    TaskFlash.on.Timer = Handler(this, &MainForm::TaskFlash_Timer);
 }
 
 void MainForm::LayOut() {
@@ -110,6 +118,7 @@ void MainForm::LayOut() {
     Dater.SetShrinkToFit(true);
     StartButCheck.Move(23760, 0, 90, 375);
     StartButCheck.SetVisible(false);
+    TaskList.SetVisible(false);  // until the load step starts it
 }
 
 void MainForm::SpanScreen() {
@@ -191,6 +200,7 @@ void MainForm::Load() {
                                      "StartEasy", 0);
             });
             ResumeNext([&] { MMEasySwitch.SetValue(easy.ToCheckValue()); });
+            ResumeNext([&] { StartTaskList(); });
         },
         [this](const Error&) {
             Sys().messages->Show("Unrecognized error occurred in the startup.", vbExclamation);

@@ -117,6 +117,38 @@ QPixmap LinuxIcons::IconOfType(const QString& type) {
     return pm;
 }
 
+QPixmap LinuxIcons::ApplicationIcon(const QString& instance, const QString& cls) {
+    const QString key = instance + QChar(0) + cls;
+    auto cached = iconByClass_.constFind(key);
+    if (cached != iconByClass_.constEnd()) return *cached;
+    QString file;
+    QStringList ids{cls, instance, cls.toLower(), instance.toLower()};
+    ids.removeAll(QString());
+    ids.removeDuplicates();
+    for (const QString& id : ids) {
+        const gio::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").toUtf8().constData()));
+        const char* f = info ? g_desktop_app_info_get_filename(info.get()) : nullptr;
+        if (f) {
+            file = QFile::decodeName(f);
+            break;
+        }
+    }
+    if (file.isEmpty() && !cls.isEmpty()) {
+        const gio::GObjectList all(g_app_info_get_all());
+        for (GList* l = all.get(); l && file.isEmpty(); l = l->next) {
+            auto* app = static_cast<GAppInfo*>(l->data);
+            if (!G_IS_DESKTOP_APP_INFO(app)) continue;
+            const gio::GCharPtr wm(g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(app), "StartupWMClass"));
+            const char* f = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app));
+            if (wm && f && QString::fromUtf8(wm.get()).compare(cls, Qt::CaseInsensitive) == 0)
+                file = QFile::decodeName(f);
+        }
+    }
+    const QPixmap pm = file.isEmpty() ? QPixmap() : DesktopEntryIcon(file);
+    iconByClass_.insert(key, pm);
+    return pm;
+}
+
 QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
     gio::GObjectPtr<GDesktopAppInfo> info(
         g_desktop_app_info_new_from_filename(QFile::encodeName(nativePath).constData()));
