@@ -402,7 +402,8 @@ TEST(FormRegistryPlatform, EveryPartMustBePresent) {
         [](Platform& p) { p.clipboard = nullptr; },
         [](Platform& p) { p.memory = nullptr; },
         [](Platform& p) { p.fileLookup = nullptr; },
-        [](Platform& p) { p.session = nullptr; }};
+        [](Platform& p) { p.session = nullptr; },
+        [](Platform& p) { p.tasks = nullptr; }};
     for (auto dropOne : drop) {
         Platform p = shell.platform;
         dropOne(p);
