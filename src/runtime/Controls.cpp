@@ -602,6 +602,10 @@ void Shape::SetBorderColor(std::uint32_t vbColor) {
     w->update();
 }
 
+HostArea::HostArea(Form& owner, const QString& name) : Control(owner, new QWidget(owner.Client()), name) {
+    Widget()->setAutoFillBackground(true);
+}
+
 Line::Line(Form& owner, const QString& name, float x1, float y1, float x2, float y2)
     : Control(owner, new OutlineWidget(owner.Client()), name) {
     auto* w = static_cast<OutlineWidget*>(Widget());

@@ -167,6 +167,7 @@ void MainForm::Load() {
                                      "StartEasy", 0);
             });
             ResumeNext([&] { MMEasySwitch.SetValue(easy.ToCheckValue()); });
+            ResumeNext([&] { ShowTray(); });
         },
         [this](const Error&) {
             Sys().messages->Show("Unrecognized error occurred in the startup.", vbExclamation);

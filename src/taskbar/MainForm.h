@@ -9,6 +9,7 @@
 //   MiniMode.cpp      DesktopSwitch; CollapseToMini
 //   Clock.cpp         Clock, Dater, ClockTimer
 //   WindowKeeper.cpp  AlwaysTopSwitch, AlwaysTopTime; the keeper's tick
+//   Tray.cpp          TrayArea: other programs' status icons at the right end
 #pragma once
 
 #include "runtime/Controls.h"
@@ -45,6 +46,9 @@ public:
     // The window keeper's tick.
     Timer AlwaysTopTime{*this, "AlwaysTopTime", 1, true};
     Timer ClockTimer{*this, "ClockTimer", 1000, true};
+    // Beyond the bar's own controls, in the room right of the date: the
+    // system tray at the bar's right end (hive value Tray, default 1).
+    HostArea TrayArea{*this, "TrayArea"};
 
     // Places and shows the start menu on the bar's side.
     void OpenStartMenu();
@@ -131,6 +135,17 @@ private:
     void AlwaysTopSwitch_Click();
     void AlwaysTopSwitch_MouseMove(int button, int shift, float x, float y);
     void AlwaysTopTime_Timer();
+
+    // Tray.cpp
+    // Hosts the tray when the hive's Tray value allows it; Unload lets it go.
+    void ShowTray();
+    void TrayArea_CountChanged(int count);
+    void PlaceTray();
+    int trayIcons_ = 0;
+    bool trayHosted_ = false;
+
+public:
+    ~MainForm() override;
 };
 
 }  // namespace zem

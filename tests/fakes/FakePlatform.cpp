@@ -313,6 +313,22 @@ FakeShell::FakeShell()
     platform.clipboard = &clipboard;
     platform.memory = &memory;
     platform.fileLookup = &fileLookup;
+    platform.tray = &tray;
+}
+
+bool FakeTray::Host(QWidget* a, int s, std::function<void(int)> countChanged) {
+    ++hosts;
+    if (refuse) return false;
+    area = a;
+    slot = s;
+    changed = std::move(countChanged);
+    return true;
+}
+
+void FakeTray::Unhost() {
+    ++unhosts;
+    area = nullptr;
+    changed = nullptr;
 }
 
 FakeShell::~FakeShell() = default;

@@ -15,7 +15,9 @@
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
+#include "platform/linux/XEmbedTray.h"
 #include "platform/linux/XcbUtil.h"
 
 #include <QApplication>
@@ -277,6 +279,7 @@ bool DriveFileLookup::FileExists(const QString& path) {
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
+    X11Session x11;
     QtMessageBoxes messages;
     FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
                               // Told once the bar is up, not in the middle of a read.
@@ -313,6 +316,7 @@ struct LinuxPlatform::Parts {
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
+    XEmbedTray tray{x11};
 };
 
 void LinuxPlatform::AskAtomsAhead() {
@@ -337,6 +341,7 @@ LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
     platform_.clipboard = &parts_->clipboard;
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
+    platform_.tray = &parts_->tray;
 
     // The desktop's requests reach the forms through the session events.
     SessionEvents& session = parts_->session;

@@ -1,0 +1,190 @@
+// The system tray on a real X server: status icons of other programs dock
+// at the bar's right end, are painted in their slot, take clicks, close up
+// when one leaves; a balloon message shows; a tray that another program
+// already serves is left to it.
+#include "x11/X11Harness.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace zem::x11 {
+namespace {
+
+// One icon program, ended with the object.
+class TrayIcon {
+public:
+    TrayIcon(const QString& log, const QStringList& extra = {}) : log_(log) {
+        proc_.start(ZEMBREL_TRAY_ICON, QStringList{log} + extra);
+        proc_.waitForStarted();
+    }
+    ~TrayIcon() { End(); }
+    void End() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.kill();
+        proc_.waitForFinished();
+    }
+    QStringList Lines() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The number after a line's word ("window 123").
+    std::uint32_t Value(const QString& word) const {
+        for (const QString& l : Lines())
+            if (l.startsWith(word + ' ')) return l.mid(word.size() + 1).toUInt();
+        return 0;
+    }
+    bool Has(const QString& line) const { return Lines().contains(line); }
+
+private:
+    QString log_;
+    QProcess proc_;
+};
+
+bool Exists(Xcb& x, xcb_window_t w) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+        xcb_get_geometry_reply(x.Conn(), xcb_get_geometry(x.Conn(), w), nullptr), &std::free);
+    return g != nullptr;
+}
+
+xcb_window_t TrayOwner(Xcb& x) {
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> r(
+        xcb_get_selection_owner_reply(x.Conn(), xcb_get_selection_owner(x.Conn(), x.Atom("_NET_SYSTEM_TRAY_S0")),
+                                      nullptr),
+        &std::free);
+    return r ? r->owner : 0;
+}
+
+// At scale 1 and 2 (screen pixels): two icons dock side by side at the bar's
+// right end, a slot as high as the bar's inside; the first is painted in its
+// own colour and sees a click; when it ends, its slot goes and the bar
+// shows there again.
+TEST(TrayX11, IconsDockArePaintedClickedAndLeave) {
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(scale);
+        Shell shell;
+        ASSERT_TRUE(shell.Start({{"QT_SCALE_FACTOR", scale}}));
+        Xcb x;
+        const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
+        ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+        const int slot = 23 * QString(scale).toInt();
+
+        QTemporaryDir logs;
+        TrayIcon red(logs.path() + "/red.log", {"--color", "ff0000"});
+        ASSERT_TRUE(WaitFor([&] { return red.Value("embedded") != 0; })) << red.Lines().join('|').toStdString();
+        TrayIcon blue(logs.path() + "/blue.log", {"--color", "0000ff"});
+        ASSERT_TRUE(WaitFor([&] { return blue.Value("embedded") != 0; }));
+        const xcb_window_t redWindow = red.Value("window"), blueWindow = blue.Value("window");
+        const xcb_window_t redSlot = red.Value("embedded");
+
+        ASSERT_TRUE(WaitFor([&] { return x.Viewable(redWindow) && x.Viewable(blueWindow); }));
+        const QRect barRect = x.RootGeometry(bar);
+        const QRect r = x.RootGeometry(redWindow), b = x.RootGeometry(blueWindow);
+        EXPECT_EQ(r.size(), QSize(slot, slot));
+        EXPECT_EQ(b.size(), QSize(slot, slot));
+        EXPECT_EQ(b.left(), r.right() + 1);  // in the order they came
+        const int border = (barRect.height() - slot) / 2;
+        EXPECT_EQ(r.top(), barRect.top() + border);  // inside the bar's border
+        // At the bar's right end, as far as the screen shows it, never left
+        // of the date (13215 twips); at scale 2 on this screen the date
+        // itself lies past the screen's edge.
+        const int dateRight = barRect.left() + border + 881 * QString(scale).toInt();
+        const int right = std::min(barRect.right() - border, int(x.RootGeometry(x.Root()).width()) - 1);
+        EXPECT_EQ(b.right(), std::max(right, dateRight + 2 * slot - 1));
+        if (b.right() >= x.RootGeometry(x.Root()).width()) continue;
+
+        const QImage red1 = Grab(x, redWindow, QRect(slot / 2, slot / 2, 1, 1));
+        ASSERT_FALSE(red1.isNull());
+        EXPECT_EQ(QColor(red1.pixel(0, 0)), QColor(255, 0, 0));
+
+        ClickAt(r.center().x(), r.center().y());
+        EXPECT_TRUE(WaitFor([&] { return red.Has("press 1"); })) << red.Lines().join('|').toStdString();
+
+        // The tray keeps to the bar's right end: the blue icon stays where it
+        // was and the red one's slot is bar again.
+        red.End();
+        EXPECT_TRUE(WaitFor([&] { return !Exists(x, redSlot); })) << "the slot stays";
+        EXPECT_EQ(x.RootGeometry(blueWindow), b);
+        EXPECT_TRUE(WaitFor([&] {
+            const QImage at = Grab(x, x.Root(), QRect(r.center(), QSize(1, 1)));
+            return !at.isNull() && QColor(at.pixel(0, 0)) == QColor(0xc0, 0xc0, 0xff);
+        })) << "the bar's colour where the red icon was";
+    }
+}
+
+// Mini mode unloads the bar: the icon goes back to the root, unmapped, and
+// docks again with the bar that comes back.
+TEST(TrayX11, IconsWaitThroughMiniModeAndComeBack) {
+    Shell shell;
+    ASSERT_TRUE(shell.Start());
+    Xcb x;
+    ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+    QTemporaryDir logs;
+    TrayIcon icon(logs.path() + "/icon.log");
+    ASSERT_TRUE(WaitFor([&] { return icon.Value("embedded") != 0; }));
+    const xcb_window_t w = icon.Value("window");
+
+    ClickAt(930, 12, 2);  // the empty part of the bar
+    xcb_window_t mini = 0;
+    ASSERT_TRUE(WaitFor([&] { return (mini = x.MappedForm(shell.Pid(), "MainMini")) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return icon.Has("parent " + QString::number(x.Root())); }))
+        << icon.Lines().join('|').toStdString();
+    EXPECT_FALSE(x.Viewable(w));
+    EXPECT_TRUE(WaitFor([&] { return TrayOwner(x) == 0; })) << "the tray is given up";
+
+    const QRect at = x.RootGeometry(mini);
+    ClickAt(at.x() + 24, at.y() + 3);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedForm(shell.Pid(), "MainForm") != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return icon.Lines().filter("embedded ").size() == 2 && x.Viewable(w); }))
+        << icon.Lines().join('|').toStdString();
+    EXPECT_TRUE(shell.Running());
+}
+
+TEST(TrayX11, ABalloonMessageShowsAsANote) {
+    Shell shell;
+    ASSERT_TRUE(shell.Start());
+    Xcb x;
+    ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+    QTemporaryDir logs;
+    TrayIcon icon(logs.path() + "/icon.log", {"--balloon", "Updates are ready to install"});
+    ASSERT_TRUE(WaitFor([&] { return icon.Value("embedded") != 0; }));
+    EXPECT_TRUE(WaitFor([&] {
+        for (xcb_window_t w : x.WindowsOfPid(shell.Pid())) {
+            const auto types = x.AtomNames(w, "_NET_WM_WINDOW_TYPE");
+            if (!types.empty() && types.front() == "_NET_WM_WINDOW_TYPE_TOOLTIP" && x.Viewable(w)) return true;
+        }
+        return false;
+    }));
+}
+
+// Another program serves the tray already: the shell leaves it alone and
+// says so once.
+TEST(TrayX11, ATrayAlreadyServedIsLeftToItsOwner) {
+    Xcb x;
+    const xcb_window_t other = xcb_generate_id(x.Conn());
+    xcb_create_window(x.Conn(), XCB_COPY_FROM_PARENT, other, x.Root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(x.Conn(), other, x.Atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+    xcb_flush(x.Conn());
+    ASSERT_EQ(TrayOwner(x), other);
+
+    Shell shell;
+    shell.captureStderr = true;
+    ASSERT_TRUE(shell.Start());
+    auto said = [&] {
+        QFile f(shell.StderrLog());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("another system tray serves screen 0");
+    };
+    EXPECT_TRUE(WaitFor(said));
+    EXPECT_EQ(TrayOwner(x), other);
+    xcb_destroy_window(x.Conn(), other);
+    xcb_flush(x.Conn());
+}
+
+}  // namespace
+}  // namespace zem::x11
