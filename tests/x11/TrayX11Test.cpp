@@ -186,5 +186,117 @@ TEST(TrayX11, ATrayAlreadyServedIsLeftToItsOwner) {
     xcb_flush(x.Conn());
 }
 
+// A session bus of the test's own.
+class SessionBus {
+public:
+    SessionBus() {
+        proc_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (proc_.waitForReadyRead(5000)) address_ = QString::fromUtf8(proc_.readLine()).trimmed();
+    }
+    ~SessionBus() {
+        proc_.kill();
+        proc_.waitForFinished();
+    }
+    const QString& Address() const { return address_; }
+
+private:
+    QProcess proc_;
+    QString address_;
+};
+
+// A StatusNotifierItem program on that bus, told what to do on its input.
+class SniItem {
+public:
+    SniItem(const QString& log, const QString& bus) : log_(log) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
+        proc_.setProcessEnvironment(env);
+        proc_.start(ZEMBREL_SNI_ITEM, {log});
+        proc_.waitForStarted();
+    }
+    ~SniItem() { End(); }
+    void Tell(const QByteArray& line) {
+        proc_.write(line + '\n');
+        proc_.waitForBytesWritten();
+    }
+    void End() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.kill();
+        proc_.waitForFinished();
+    }
+    QStringList Lines() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    bool Said(const QString& start) const {
+        for (const QString& l : Lines())
+            if (l.startsWith(start)) return true;
+        return false;
+    }
+
+private:
+    QString log_;
+    QProcess proc_;
+};
+
+QColor ScreenAt(Xcb& x, QPoint p) {
+    const QImage at = Grab(x, x.Root(), QRect(p, QSize(1, 1)));
+    return at.isNull() ? QColor() : QColor(at.pixel(0, 0));
+}
+
+// An item registers and shows its icon at the bar's right end; a left click
+// reaches Activate; its status shows the attention icon and hides it; a
+// right click opens its menu, whose chosen entry reaches it as a click; when
+// it leaves the bus its slot goes.
+TEST(TrayX11, AStatusNotifierItemShowsTakesClicksAndItsMenuAndLeaves) {
+    SessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    Shell shell;
+    ASSERT_TRUE(shell.Start({{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}));
+    Xcb x;
+    ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+    QTemporaryDir logs;
+    SniItem item(logs.path() + "/sni.log", bus.Address());
+    ASSERT_TRUE(WaitFor([&] { return item.Said("registered"); }, 10000)) << item.Lines().join('|').toStdString();
+
+    // The last slot of the bar: its inside ends one border pixel before the
+    // screen's edge.
+    const QPoint slot(1023 - 11, 12);
+    const QColor green(0, 0xc0, 0), red(0xff, 0, 0), bar(0xc0, 0xc0, 0xff);
+    ASSERT_TRUE(WaitFor([&] { return ScreenAt(x, slot) == green; })) << ScreenAt(x, slot).name().toStdString();
+
+    ClickAt(slot.x(), slot.y());
+    EXPECT_TRUE(WaitFor([&] { return item.Said("Activate "); })) << item.Lines().join('|').toStdString();
+
+    item.Tell("status NeedsAttention");
+    EXPECT_TRUE(WaitFor([&] { return ScreenAt(x, slot) == red; })) << ScreenAt(x, slot).name().toStdString();
+    item.Tell("status Passive");
+    EXPECT_TRUE(WaitFor([&] { return ScreenAt(x, slot) == bar; })) << ScreenAt(x, slot).name().toStdString();
+    item.Tell("status Active");
+    EXPECT_TRUE(WaitFor([&] { return ScreenAt(x, slot) == green; })) << ScreenAt(x, slot).name().toStdString();
+
+    Xdo({"mousemove", QString::number(slot.x()), QString::number(slot.y()), "click", "3"});
+    // The menu: a popup of the shell's own, below the bar.
+    xcb_window_t menu = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (xcb_window_t w : x.WindowsOfPid(shell.Pid()))
+            if (x.OverrideRedirect(w) && x.Viewable(w) && x.RootGeometry(w).top() >= 25) {
+                menu = w;
+                return true;
+            }
+        return false;
+    })) << item.Lines().join('|').toStdString();
+    EXPECT_TRUE(item.Said("GetLayout"));
+    // The last entry, "Quit", lies at the menu's foot.
+    const QRect m = x.RootGeometry(menu);
+    ClickAt(m.x() + m.width() / 2, m.bottom() - 6);
+    EXPECT_TRUE(WaitFor([&] { return item.Said("Event 6 clicked"); })) << item.Lines().join('|').toStdString();
+
+    item.End();
+    EXPECT_TRUE(WaitFor([&] { return ScreenAt(x, slot) == bar; })) << ScreenAt(x, slot).name().toStdString();
+    EXPECT_TRUE(shell.Running());
+}
+
 }  // namespace
 }  // namespace zem::x11

@@ -14,10 +14,10 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/LinuxTray.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
-#include "platform/linux/XEmbedTray.h"
 #include "platform/linux/XcbUtil.h"
 
 #include <QApplication>
@@ -316,7 +316,7 @@ struct LinuxPlatform::Parts {
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
-    XEmbedTray tray{x11};
+    LinuxTray tray{x11};
 };
 
 void LinuxPlatform::AskAtomsAhead() {

@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "platform/linux/LinuxTray.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
 
@@ -79,12 +80,11 @@ void SendClientMessage(xcb_connection_t* c, xcb_window_t to, xcb_window_t window
 }  // namespace
 
 struct XEmbedTray::State {
-    explicit State(X11Session& session) : x(session) {}
+    State(X11Session& session, TrayRow& r) : x(session), row(r) {}
 
     X11Session& x;
+    TrayRow& row;
     QPointer<QWidget> area;
-    int slot = 0;  // logical pixels
-    std::function<void(int)> changed;
     bool started = false;
 
     xcb_window_t manager = 0;
@@ -98,6 +98,7 @@ struct XEmbedTray::State {
     struct Icon {
         xcb_window_t window = 0, container = 0;
         bool reparented = false;  // the server has it inside its container
+        int slot = 0;             // its slot in the row
     };
     std::vector<Icon> icons;
 
@@ -116,10 +117,7 @@ struct XEmbedTray::State {
 
     xcb_connection_t* Conn() const { return x.Connection(); }
 
-    int SlotPixels() const {
-        const double ratio = area ? area->devicePixelRatioF() : 1.0;
-        return std::max(1, int(std::lround(slot * ratio)));
-    }
+    int SlotPixels() const { return row.SlotPixels(); }
 
     std::vector<Icon>::iterator Find(xcb_window_t w) {
         return std::find_if(icons.begin(), icons.end(), [w](const Icon& i) { return i.window == w; });
@@ -130,10 +128,6 @@ struct XEmbedTray::State {
     void Dock(xcb_window_t icon);
     void Remove(xcb_window_t icon, bool destroyed);
     void Release(const Icon& icon, bool destroyed);
-    void Relayout();
-    void Tell() {
-        if (changed) changed(int(icons.size()));
-    }
     void MessageData(const xcb_client_message_event_t* e);
     void ShowNote(xcb_window_t icon, std::uint32_t id, const QString& text, int timeoutMs);
     void HideNote();
@@ -141,7 +135,12 @@ struct XEmbedTray::State {
 };
 
 void XEmbedTray::State::Start() {
+    area = row.Area();
     if (!area || started) return;
+    if (!x.Available()) {
+        std::fprintf(stderr, "zembrel: no X server: the tray shows no XEmbed icons\n");
+        return;
+    }
     xcb_connection_t* c = Conn();
     const int screen = x.ScreenNumber();
     const std::string sel = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
@@ -312,8 +311,7 @@ void XEmbedTray::State::Dock(xcb_window_t icon) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap);
     }
-    const int index = int(icons.size());
-    xcb_create_window(c, depth, entry.container, xcb_window_t(area->winId()), std::int16_t(index * px), 0,
+    xcb_create_window(c, depth, entry.container, xcb_window_t(area->winId()), 0, 0,
                       std::uint16_t(px), std::uint16_t(px), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       argb ? visual : XCB_COPY_FROM_PARENT, mask, values.data());
     const std::uint32_t iconMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -327,9 +325,13 @@ void XEmbedTray::State::Dock(xcb_window_t icon) {
                       entry.container, 0);
     if (wantsMapped) xcb_map_window(c, icon);
     xcb_map_window(c, entry.container);
-    xcb_flush(c);
+    const xcb_window_t container = entry.container;
     icons.push_back(entry);
-    Tell();
+    icons.back().slot = row.Add([this, container](int index) {
+        const std::uint32_t v[] = {std::uint32_t(index * SlotPixels()), 0};
+        xcb_configure_window(Conn(), container, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
+    });
+    xcb_flush(c);
 }
 
 void XEmbedTray::State::Release(const Icon& icon, bool destroyed) {
@@ -353,17 +355,8 @@ void XEmbedTray::State::Remove(xcb_window_t window, bool destroyed) {
     std::erase_if(balloons, [window](const Balloon& b) { return b.icon == window; });
     if (noteIcon == window) HideNote();
     Release(gone, destroyed);
-    Relayout();
+    row.Remove(gone.slot);
     xcb_flush(Conn());
-    Tell();
-}
-
-void XEmbedTray::State::Relayout() {
-    const int px = SlotPixels();
-    for (std::size_t i = 0; i < icons.size(); ++i) {
-        const std::uint32_t v[] = {std::uint32_t(int(i) * px), 0};
-        xcb_configure_window(Conn(), icons[i].container, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
-    }
 }
 
 void XEmbedTray::State::MessageData(const xcb_client_message_event_t* e) {
@@ -381,10 +374,10 @@ void XEmbedTray::State::MessageData(const xcb_client_message_event_t* e) {
 void XEmbedTray::State::ShowNote(xcb_window_t icon, std::uint32_t id, const QString& text, int timeoutMs) {
     const auto it = Find(icon);
     if (it == icons.end() || !area || text.isEmpty()) return;
-    const int index = int(it - icons.begin());
+    const int index = row.Index(it->slot);
     // Below the icon's slot, or above it where the bar is at the bottom
     // (the tooltip keeps itself on the screen).
-    const QPoint at = area->mapToGlobal(QPoint(index * slot, slot));
+    const QPoint at = area->mapToGlobal(QPoint(index * row.Slot(), row.Slot()));
     noteIcon = icon;
     noteId = id;
     QToolTip::showText(at, text, area, QRect(), timeoutMs > 0 ? timeoutMs : 10000);
@@ -409,7 +402,10 @@ void XEmbedTray::State::Stop() {
     HideNote();
     xcb_connection_t* c = Conn();
     if (c && started) {
-        for (const Icon& i : icons) Release(i, false);
+        for (const Icon& i : icons) {
+            Release(i, false);
+            row.Remove(i.slot);
+        }
         xcb_set_selection_owner(c, XCB_NONE, selection, XCB_CURRENT_TIME);
         xcb_destroy_window(c, manager);
         if (colormap) xcb_free_colormap(c, colormap);
@@ -421,31 +417,15 @@ void XEmbedTray::State::Stop() {
     colormap = 0;
     started = false;
     area = nullptr;
-    changed = nullptr;
 }
 
-XEmbedTray::XEmbedTray(X11Session& x11) : s_(std::make_unique<State>(x11)) {}
+XEmbedTray::XEmbedTray(X11Session& x11, TrayRow& row) : s_(std::make_unique<State>(x11, row)) {}
 
 XEmbedTray::~XEmbedTray() { s_->Stop(); }
 
-bool XEmbedTray::Host(QWidget* area, int slot, std::function<void(int count)> countChanged) {
-    s_->Stop();
-    if (!s_->x.Available()) {
-        std::fprintf(stderr, "zembrel: the system tray needs an X server; the bar shows none\n");
-        return false;
-    }
-    if (!area) return false;
-    s_->area = area;
-    s_->slot = std::max(1, slot);
-    s_->changed = std::move(countChanged);
-    // After the bar is on the screen: the selection costs round trips that
-    // the start need not wait for, and the area's window is made once the
-    // bar's own exists.
-    QTimer::singleShot(0, area, [s = s_.get()] { s->Start(); });
-    return true;
-}
+void XEmbedTray::Start() { s_->Start(); }
 
-void XEmbedTray::Unhost() { s_->Stop(); }
+void XEmbedTray::Stop() { s_->Stop(); }
 
 std::vector<std::uint32_t> XEmbedTray::Icons() const {
     std::vector<std::uint32_t> out;

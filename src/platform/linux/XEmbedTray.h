@@ -1,9 +1,8 @@
-// The system tray on X11 (the freedesktop system tray protocol over
-// XEmbed): the shell owns _NET_SYSTEM_TRAY_S<screen> and announces it with
-// a MANAGER client message; a program that sends SYSTEM_TRAY_REQUEST_DOCK
-// gets its icon window embedded in a container window of its own, a slot of
-// the bar's height inside the area the bar gives, in the order the icons
-// came. Icons that unmap, reparent away or die leave at once and the rest
+// The XEmbed half of the system tray (the freedesktop system tray protocol):
+// the shell owns _NET_SYSTEM_TRAY_S<screen> and announces it with a MANAGER
+// client message; a program that sends SYSTEM_TRAY_REQUEST_DOCK gets its
+// icon window embedded in a container window of its own, a slot of the
+// tray's row (LinuxTray.h) inside the area the bar gives. Icons that unmap, reparent away or die leave at once and the rest
 // close up. Balloon messages (_NET_SYSTEM_TRAY_BEGIN_MESSAGE and
 // _NET_SYSTEM_TRAY_MESSAGE_DATA) show as a tooltip-style note beside the
 // icon for their timeout.
@@ -19,23 +18,27 @@
 // released, so the programs dock again with the next tray they see.
 #pragma once
 
-#include "platform/Platform.h"
-
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zem {
 
+class TrayRow;
 class X11Session;
 
-class XEmbedTray : public Tray {
+class XEmbedTray {
 public:
-    explicit XEmbedTray(X11Session& x11);
-    ~XEmbedTray() override;
+    XEmbedTray(X11Session& x11, TrayRow& row);
+    ~XEmbedTray();
     XEmbedTray(const XEmbedTray&) = delete;
     XEmbedTray& operator=(const XEmbedTray&) = delete;
 
-    bool Host(QWidget* area, int slot, std::function<void(int count)> countChanged) override;
-    void Unhost() override;
+    // Takes the selection once the row has its area; says on stderr why not
+    // (no X server, another tray serves the screen).
+    void Start();
+    // Lets the icons go and gives the selection up.
+    void Stop();
 
     // The icons embedded now, in slot order (their own windows).
     std::vector<std::uint32_t> Icons() const;
