@@ -7,8 +7,10 @@
 //   size <w>x<h>    its size changed
 //   parent <id>     it was reparented (to the root: the tray let it go)
 // A new tray's MANAGER announcement makes it ask to be docked again.
-// Usage: zembrel_trayicon LOG [--color RRGGBB] [--balloon TEXT]
+// Usage: zembrel_trayicon LOG [--color RRGGBB] [--balloon TEXT] [--argb 1]
 // With --balloon it sends TEXT as a balloon message once it is embedded.
+// With --argb it takes the tray's visual (_NET_SYSTEM_TRAY_VISUAL) and draws
+// its left half fully transparent, its right half opaque in its colour.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -57,9 +59,11 @@ int main(int argc, char** argv) {
     if (!logFile) return 2;
     uint32_t color = 0xff0000;
     std::string balloon;
+    bool argb = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--color") == 0) color = uint32_t(std::strtoul(argv[i + 1], nullptr, 16));
         if (std::strcmp(argv[i], "--balloon") == 0) balloon = argv[i + 1];
+        if (std::strcmp(argv[i], "--argb") == 0) argb = true;
     }
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
@@ -67,15 +71,6 @@ int main(int argc, char** argv) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
     xcb_screen_t* screen = it.data;
-
-    const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {color, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 16, 16, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    const xcb_atom_t info = Atom(c, "_XEMBED_INFO");
-    const uint32_t xembedInfo[] = {0, 1};  // version 0, mapped
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, info, info, 32, 2, xembedInfo);
-    Log("window " + std::to_string(w));
 
     const std::string selName = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
     const xcb_atom_t selection = Atom(c, selName.c_str());
@@ -97,6 +92,43 @@ int main(int argc, char** argv) {
         Log("no tray");
         return 4;
     }
+
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_gcontext_t gc = 0;
+    if (argb) {
+        // The tray's visual and its depth.
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, tray, Atom(c, "_NET_SYSTEM_TRAY_VISUAL"), XCB_ATOM_VISUALID, 0, 1), nullptr);
+        const xcb_visualid_t visual = r && xcb_get_property_value_length(r) == 4
+                                          ? *static_cast<xcb_visualid_t*>(xcb_get_property_value(r))
+                                          : 0;
+        std::free(r);
+        uint8_t depth = 0;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual) depth = d.data->depth;
+        if (depth != 32) {
+            Log("no argb visual");
+            return 5;
+        }
+        const xcb_colormap_t cmap = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, cmap, screen->root, visual);
+        const uint32_t values[] = {0, 0, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE, cmap};
+        xcb_create_window(c, 32, w, screen->root, 0, 0, 16, 16, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+        gc = xcb_generate_id(c);
+        const uint32_t fg[] = {0xff000000u | color};
+        xcb_create_gc(c, gc, w, XCB_GC_FOREGROUND, fg);
+    } else {
+        const uint32_t values[] = {color, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 16, 16, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    }
+    const xcb_atom_t info = Atom(c, "_XEMBED_INFO");
+    const uint32_t xembedInfo[] = {0, 1};  // version 0, mapped
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, info, info, 32, 2, xembedInfo);
+    Log("window " + std::to_string(w));
+    uint16_t width = 16, height = 16;
     Send(c, tray, w, opcode, XCB_CURRENT_TIME, 0 /* REQUEST_DOCK */, w, 0, 0);
     xcb_flush(c);
 
@@ -133,7 +165,15 @@ int main(int argc, char** argv) {
             if (e->window == w) Log("parent " + std::to_string(e->parent));
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
-            if (e->window == w) Log("size " + std::to_string(e->width) + "x" + std::to_string(e->height));
+            if (e->window == w) {
+                width = e->width;
+                height = e->height;
+                Log("size " + std::to_string(e->width) + "x" + std::to_string(e->height));
+            }
+        } else if (type == XCB_EXPOSE && gc) {
+            const xcb_rectangle_t right{int16_t(width / 2), 0, uint16_t(width - width / 2), height};
+            xcb_poly_fill_rectangle(c, w, gc, 1, &right);
+            xcb_flush(c);
         }
         std::free(ev);
     }

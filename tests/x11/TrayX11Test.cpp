@@ -117,6 +117,28 @@ TEST(TrayX11, IconsDockArePaintedClickedAndLeave) {
     }
 }
 
+// An icon with alpha draws on the bar's colour: its transparent half shows
+// the bar, its opaque half its own colour.
+TEST(TrayX11, AnIconWithAlphaDrawsOnTheBarsColour) {
+    Shell shell;
+    ASSERT_TRUE(shell.Start());
+    Xcb x;
+    ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+    QTemporaryDir logs;
+    TrayIcon icon(logs.path() + "/argb.log", {"--color", "0000ff", "--argb", "1"});
+    ASSERT_TRUE(WaitFor([&] { return icon.Value("embedded") != 0; })) << icon.Lines().join('|').toStdString();
+    const xcb_window_t w = icon.Value("window");
+    ASSERT_TRUE(WaitFor([&] { return x.Viewable(w); }));
+    const QRect r = x.RootGeometry(w);
+    const QPoint left(r.left() + r.width() / 4, r.center().y()), right(r.right() - r.width() / 4, r.center().y());
+    auto at = [&](QPoint p) {
+        const QImage i = Grab(x, x.Root(), QRect(p, QSize(1, 1)));
+        return i.isNull() ? QColor() : QColor(i.pixel(0, 0));
+    };
+    EXPECT_TRUE(WaitFor([&] { return at(right) == QColor(0, 0, 0xff) && at(left) == QColor(0xc0, 0xc0, 0xff); }))
+        << at(left).name().toStdString() << " " << at(right).name().toStdString();
+}
+
 // Mini mode unloads the bar: the icon goes back to the root, unmapped, and
 // docks again with the bar that comes back.
 TEST(TrayX11, IconsWaitThroughMiniModeAndComeBack) {

@@ -1,6 +1,7 @@
 #include "platform/linux/XEmbedTray.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QToolTip>
@@ -9,6 +10,9 @@
 #include "platform/linux/LinuxTray.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +81,34 @@ void SendClientMessage(xcb_connection_t* c, xcb_window_t to, xcb_window_t window
     xcb_send_event(c, 0, to, mask, reinterpret_cast<const char*>(&ev));
 }
 
+// An icon drawn with its alpha over the bar: its container is rendered off
+// the screen (manual redirection), and this widget of the area paints the
+// container's pixels, premultiplied ARGB, whenever the icon drew (damage).
+class SlotPicture : public QWidget {
+public:
+    SlotPicture(QWidget* area, xcb_connection_t* c, xcb_window_t container)
+        : QWidget(area), conn_(c), container_(container) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatioF();
+        const int w = int(std::lround(width() * ratio)), h = int(std::lround(height() * ratio));
+        const auto img = xcbutil::MakeReply(xcb_get_image_reply(
+            conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, container_, 0, 0, std::uint16_t(w), std::uint16_t(h), ~0u),
+            nullptr));
+        if (!img || img->depth != 32 || xcb_get_image_data_length(img.get()) < w * h * 4) return;
+        QImage picture(xcb_get_image_data(img.get()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        QPainter(this).drawImage(QPointF(0, 0), picture);
+    }
+
+private:
+    xcb_connection_t* conn_;
+    xcb_window_t container_;
+};
+
 }  // namespace
 
 struct XEmbedTray::State {
@@ -95,10 +127,15 @@ struct XEmbedTray::State {
     const xcb_visualtype_t* visualType = nullptr;
     bool argb = false;
 
+    bool drawsAlpha = false;         // icons rendered off the screen, drawn by the shell
+    std::uint8_t damageEvent = 0;    // the first event of DAMAGE
+
     struct Icon {
         xcb_window_t window = 0, container = 0;
         bool reparented = false;  // the server has it inside its container
         int slot = 0;             // its slot in the row
+        xcb_damage_damage_t damage = 0;
+        QPointer<QWidget> picture;
     };
     std::vector<Icon> icons;
 
@@ -169,7 +206,18 @@ void XEmbedTray::State::Start() {
     area->winId();
 
     const xcb_screen_t* s = x.Screen();
-    const xcb_visualtype_t* argbVisual = composite && composite->owner != XCB_NONE ? ArgbVisual(s) : nullptr;
+    // Icons with alpha: a 32-bit visual, drawn over the bar by the shell
+    // (or by a compositing manager, where one runs), where the server can
+    // render a window off the screen and tell when it changed.
+    const xcb_visualtype_t* argbVisual = ArgbVisual(s);
+    if (argbVisual && !(composite && composite->owner != XCB_NONE)) {
+        const auto cv = xcbutil::MakeReply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
+        const auto dv = xcbutil::MakeReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+        drawsAlpha = cv && dv && damage && damage->present && (cv->major_version > 0 || cv->minor_version >= 2);
+        if (drawsAlpha) damageEvent = damage->first_event;
+        else argbVisual = nullptr;
+    }
     if (argbVisual) {
         argb = true;
         visualType = argbVisual;
@@ -214,6 +262,14 @@ void XEmbedTray::State::Start() {
 
 bool XEmbedTray::State::Handle(const xcb_generic_event_t* ev) {
     const std::uint8_t type = ev->response_type & 0x7f;
+    if (drawsAlpha && type == damageEvent + XCB_DAMAGE_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(ev);
+        const auto it = std::find_if(icons.begin(), icons.end(), [e](const Icon& i) { return i.damage == e->damage; });
+        if (it == icons.end()) return false;
+        xcb_damage_subtract(Conn(), e->damage, XCB_NONE, XCB_NONE);
+        if (it->picture) it->picture->update();
+        return true;
+    }
     switch (type) {
         case XCB_CLIENT_MESSAGE: {
             const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(ev);
@@ -304,7 +360,8 @@ void XEmbedTray::State::Dock(xcb_window_t icon) {
     entry.container = xcb_generate_id(c);
     std::vector<std::uint32_t> values;
     std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK;
-    values.push_back(PixelOf(back, visualType, argb));
+    // Drawn by the shell: transparent where the icon draws nothing.
+    values.push_back(drawsAlpha ? 0u : PixelOf(back, visualType, argb));
     values.push_back(0);
     values.push_back(XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     if (argb) {
@@ -323,19 +380,32 @@ void XEmbedTray::State::Dock(xcb_window_t icon) {
     xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     SendClientMessage(c, icon, icon, xembed, XCB_EVENT_MASK_NO_EVENT, XCB_CURRENT_TIME, kEmbeddedNotify, 0,
                       entry.container, 0);
+    if (drawsAlpha) {
+        xcb_composite_redirect_window(c, entry.container, XCB_COMPOSITE_REDIRECT_MANUAL);
+        entry.damage = xcb_generate_id(c);
+        xcb_damage_create(c, entry.damage, entry.container, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        entry.picture = new SlotPicture(area, c, entry.container);
+    }
     if (wantsMapped) xcb_map_window(c, icon);
     xcb_map_window(c, entry.container);
     const xcb_window_t container = entry.container;
+    QPointer<QWidget> picture = entry.picture;
     icons.push_back(entry);
-    icons.back().slot = row.Add([this, container](int index) {
+    icons.back().slot = row.Add([this, container, picture](int index) {
         const std::uint32_t v[] = {std::uint32_t(index * SlotPixels()), 0};
         xcb_configure_window(Conn(), container, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
+        if (picture) {
+            picture->setGeometry(index * row.Slot(), 0, row.Slot(), row.Slot());
+            picture->show();
+        }
     });
     xcb_flush(c);
 }
 
 void XEmbedTray::State::Release(const Icon& icon, bool destroyed) {
     xcb_connection_t* c = Conn();
+    if (icon.damage) xcb_damage_destroy(c, icon.damage);
+    delete icon.picture.data();
     if (!destroyed) {
         // Back to the root, unmapped, to wait for the next tray.
         const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;

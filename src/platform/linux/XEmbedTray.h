@@ -7,11 +7,13 @@
 // _NET_SYSTEM_TRAY_MESSAGE_DATA) show as a tooltip-style note beside the
 // icon for their timeout.
 //
-// The visual offered (_NET_SYSTEM_TRAY_VISUAL) is the screen's default one;
-// a 32-bit visual is offered only while a compositing manager runs
-// (_NET_WM_CM_S<screen> owned), since without one an icon's transparent
-// pixels would show whatever lay in the window's memory rather than the
-// bar's colour. The containers then take the same visual.
+// The visual offered (_NET_SYSTEM_TRAY_VISUAL) is a 32-bit one where the
+// server has one, so that icons with alpha draw on the bar's colour: with a
+// compositing manager running, it blends them; without one, each container
+// is rendered off the screen (Composite, manual redirection) and the shell
+// paints its pixels over the bar whenever the icon drew (Damage). Without
+// those extensions the screen's default visual is offered. The containers
+// take the offered visual.
 //
 // When the tray is given up (the bar unloads for mini mode, the program
 // ends) the icons go back to the root window unmapped and the selection is
