@@ -139,6 +139,40 @@ TEST(TrayX11, AnIconWithAlphaDrawsOnTheBarsColour) {
         << at(left).name().toStdString() << " " << at(right).name().toStdString();
 }
 
+// A real program's status icon (GTK 3's, through the system's Python):
+// docked in a slot of the bar, and its clicks reach it.
+TEST(TrayX11, AGtkStatusIconDocksAndTakesClicks) {
+    Shell shell;
+    ASSERT_TRUE(shell.Start());
+    Xcb x;
+    ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+    QTemporaryDir logs;
+    const QString log = logs.path() + "/gtk.log";
+    QProcess gtk;
+    gtk.start("/usr/bin/python3", {ZEMBREL_GTK_STATUS_ICON, log});
+    ASSERT_TRUE(gtk.waitForStarted());
+    auto lines = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList();
+    };
+    xcb_window_t w = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QString& l : lines())
+            if (l.startsWith("embedded ")) w = l.mid(9).toUInt();
+        return w != 0 && x.Viewable(w);
+    }, 10000)) << lines().join('|').toStdString() << gtk.readAllStandardError().constData();
+    const QRect r = x.RootGeometry(w);
+    EXPECT_EQ(r.size(), QSize(23, 23));
+    EXPECT_EQ(r.top(), 1);
+    ClickAt(r.center().x(), r.center().y());
+    EXPECT_TRUE(WaitFor([&] { return lines().contains("activate"); })) << lines().join('|').toStdString();
+    Xdo({"mousemove", QString::number(r.center().x()), QString::number(r.center().y()), "click", "3"});
+    EXPECT_TRUE(WaitFor([&] { return lines().contains("popup 3"); })) << lines().join('|').toStdString();
+    gtk.kill();
+    gtk.waitForFinished();
+}
+
 // Mini mode unloads the bar: the icon goes back to the root, unmapped, and
 // docks again with the bar that comes back.
 TEST(TrayX11, IconsWaitThroughMiniModeAndComeBack) {

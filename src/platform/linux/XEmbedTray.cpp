@@ -134,6 +134,7 @@ struct XEmbedTray::State {
         xcb_window_t window = 0, container = 0;
         bool reparented = false;  // the server has it inside its container
         int slot = 0;             // its slot in the row
+        int ownUnmaps = 0;        // unmaps the tray made (_XEMBED_INFO): no leave
         xcb_damage_damage_t damage = 0;
         QPointer<QWidget> picture;
     };
@@ -306,7 +307,32 @@ bool XEmbedTray::State::Handle(const xcb_generic_event_t* ev) {
             const auto it = Find(e->window);
             // The unmap of a reparenting comes before the icon is inside.
             if (it == icons.end() || !it->reparented || e->event != e->window) return false;
+            if (it->ownUnmaps > 0) {
+                --it->ownUnmaps;
+                return true;
+            }
             Remove(e->window, false);
+            return true;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            // The icon shows or hides itself through its _XEMBED_INFO flags.
+            const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
+            const auto it = Find(e->window);
+            if (it == icons.end() || e->atom != xembedInfo) return false;
+            const auto info = xcbutil::MakeReply(xcb_get_property_reply(
+                Conn(), xcb_get_property(Conn(), 0, e->window, xembedInfo, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr));
+            const std::vector<std::uint32_t> flags = xcbutil::Values32(info.get());
+            if (flags.size() < 2) return true;
+            const auto attr = xcbutil::MakeReply(
+                xcb_get_window_attributes_reply(Conn(), xcb_get_window_attributes(Conn(), e->window), nullptr));
+            const bool mapped = attr && attr->map_state != XCB_MAP_STATE_UNMAPPED;
+            if ((flags[1] & kXEmbedMapped) && !mapped) {
+                xcb_map_window(Conn(), e->window);
+            } else if (!(flags[1] & kXEmbedMapped) && mapped) {
+                ++it->ownUnmaps;
+                xcb_unmap_window(Conn(), e->window);
+            }
+            xcb_flush(Conn());
             return true;
         }
         case XCB_REPARENT_NOTIFY: {
