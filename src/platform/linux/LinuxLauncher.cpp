@@ -195,7 +195,7 @@ LinuxLauncher::LinuxLauncher(Registry* registry, Options options)
           options_.path.isEmpty() ? QString::fromLocal8Bit(qgetenv("PATH")) : options_.path,
           options_.hivePath,
           options_.defaultApp ? options_.defaultApp : &LinuxLauncher::GioDefaultApp}),
-      styler_(options_.styleWatchMs) {
+      styler_(options_.session, options_.styleWatchMs) {
     if (!options_.powerOff) options_.powerOff = &LogindPowerOff;
     if (options_.openFolder.isEmpty()) options_.openFolder = ExecutableFolder();
     if (options_.refreshStartMenu) {

@@ -33,6 +33,9 @@ public:
         // logind over D-Bus when unset.
         std::function<void()> powerOff;
         int styleWatchMs = 8000;
+        // The X session window styles 2 and 3 are applied through (it
+        // outlives the launcher); none: they are not applied.
+        X11Session* session = nullptr;
         // Brings drive C's Programs folder up to date with the installed
         // applications in the constructor (GIO, in this process). The shell
         // leaves that to a ProgramsWatch instead.

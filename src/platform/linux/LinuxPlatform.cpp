@@ -27,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -255,8 +254,7 @@ void QtClipboard::Empty() {
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+    x_.Flush();
     std::fflush(nullptr);
     ::_exit(0);
 }
@@ -279,7 +277,8 @@ bool DriveFileLookup::FileExists(const QString& path) {
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
-    X11Session x11;
+    explicit Parts(X11Session& x) : x11(x) {}
+    X11Session& x11;
     QtMessageBoxes messages;
     FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
                               // Told once the bar is up, not in the middle of a read.
@@ -292,6 +291,7 @@ struct LinuxPlatform::Parts {
                                LinuxLauncher::Options o;
                                o.hivePath = registry.Path();
                                o.refreshStartMenu = false;  // the watch below does it
+                               o.session = &x11;
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
@@ -304,13 +304,13 @@ struct LinuxPlatform::Parts {
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
     QtScreen screen;
     LocaleClockText clock;
-    ExitProcessEnd processEnd;
-    X11Windows windows;
+    ExitProcessEnd processEnd{x11};
+    X11Windows windows{x11};
     ScreenWindows screenWindows{windows};
     BarStruts struts;
     SessionEvents session;
     KeyGrab keys;
-    MenuWatch menus{keys};
+    MenuWatch menus{x11, keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
     QtClipboard clipboard;
@@ -319,15 +319,14 @@ struct LinuxPlatform::Parts {
     LinuxTray tray{x11};
 };
 
-void LinuxPlatform::AskAtomsAhead() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    std::vector<std::string> names = ShellInstance::AtomNames();
+void LinuxPlatform::AskAtomsAhead(X11Session& x) {
+    if (!x.Available()) return;
+    std::vector<std::string> names = ShellInstance::AtomNames(x.ScreenNumber());
     for (auto more : {KeeperAtoms::Names(), BarStruts::AtomNames()}) names.insert(names.end(), more.begin(), more.end());
-    xcbutil::AskAhead(x11->connection(), names);
+    xcbutil::AskAhead(x.Connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
+LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x)) {
     platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;
