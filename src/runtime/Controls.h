@@ -162,6 +162,7 @@ class Shape : public Control {
 public:
     Shape(Form& owner, const QString& name);
     void SetBorderColor(std::uint32_t vbColor);
+    void SetBorderWidth(int pixels);
 };
 
 // An empty area of the form's own colour, for the platform to place other

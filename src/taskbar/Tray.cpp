@@ -1,8 +1,9 @@
 // MainForm's tray area: the status icons of other programs, at the bar's
-// right end in the room the bar's own controls leave free. The platform
-// hosts the icons in TrayArea and tells how many there are; the area is
-// sized to them and kept against the bar's right edge, or the screen's
-// where the bar reaches past it.
+// right end in the room the bar's own controls leave free; the task list
+// takes the room between the date and the tray. The platform hosts the
+// icons in TrayArea and tells how many there are; the area is sized to them
+// and kept against the bar's right edge, or the screen's where the bar
+// reaches past it.
 #include "taskbar/MainForm.h"
 
 #include "core/basRegistry.h"
@@ -34,7 +35,15 @@ void MainForm::TrayArea_CountChanged(int count) {
     PlaceTray();
 }
 
+int MainForm::TrayWidthPx() const { return trayHosted_ && trayIcons_ > 0 ? trayIcons_ * ToPixelsY(345) : 0; }
+
+// The tray at the right end, then the task list in the room left of it.
 void MainForm::PlaceTray() {
+    PlaceTrayArea();
+    if (TaskList.Visible()) PlaceTaskList();
+}
+
+void MainForm::PlaceTrayArea() {
     if (!trayHosted_ || trayIcons_ == 0) {
         TrayArea.SetVisible(false);
         return;

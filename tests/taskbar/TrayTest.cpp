@@ -21,10 +21,10 @@ TEST_F(TrayArea, IsSizedToItsIconsAtTheRightEndOfWhatTheScreenShows) {
         int left;  // px from the bar's inside; -1 hidden
     } cases[] = {
         {1024, 0, -1},
-        {1024, 1, 1024 - 1 - 23},      // the screen's edge, within the bar's border
-        {1024, 3, 1024 - 1 - 3 * 23},
-        {1920, 2, 1592 - 2 * 23},      // the bar ends before the screen does
-        {900, 2, 881},                 // never over the date (13215 twips)
+        {1024, 1, 1022 - 23},      // the bar spans the screen: its inside is 1022 px
+        {1024, 3, 1022 - 3 * 23},
+        {1920, 2, 1918 - 2 * 23},
+        {900, 2, 881},             // never over the date (13215 twips)
     };
     for (const Case& c : cases) {
         FakeShell s;
@@ -43,6 +43,18 @@ TEST_F(TrayArea, IsSizedToItsIconsAtTheRightEndOfWhatTheScreenShows) {
         }
         s.Settle();
     }
+}
+
+// The task list takes the room between the date and the tray.
+TEST_F(TrayArea, TheTaskListEndsWhereTheTrayBegins) {
+    StartBar(0);
+    ASSERT_TRUE(bar->TaskList.Visible());
+    EXPECT_EQ(bar->TaskList.Widget()->geometry(), QRect(881, 0, 1022 - 881, 23));
+    shell.tray.SetCount(2);
+    EXPECT_EQ(bar->TaskList.Widget()->geometry(), QRect(881, 0, 1022 - 881 - 46, 23));
+    EXPECT_EQ(bar->TrayArea.Widget()->geometry().left(), 1022 - 46);
+    shell.tray.SetCount(0);
+    EXPECT_EQ(bar->TaskList.Widget()->geometry().width(), 1022 - 881);
 }
 
 TEST_F(TrayArea, TheHiveValueTurnsItOffAndOnlyANumberZeroDoes) {

@@ -48,6 +48,7 @@ public:
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+    QStringList ProgramNames() override;
 
     const DriveMap& Drives() const { return drives_; }
     const LaunchResolver& Resolver() const { return resolver_; }
@@ -64,6 +65,7 @@ private:
     int Open(const QString& file, QString* why);
 
     Options options_;
+    Registry* registry_;
     DriveMap drives_;
     LaunchResolver resolver_;
     WindowStyler styler_;

@@ -25,6 +25,14 @@ bool IsOwnWindow(xcb_window_t w) {
     return false;
 }
 
+// The shell's own unmanaged windows (its menus).
+bool IsOwnPopup(xcb_window_t w) {
+    for (QWindow* qw : QGuiApplication::allWindows())
+        if (qw->handle() && xcb_window_t(qw->winId()) == w)
+            return qw->flags() & Qt::BypassWindowManagerHint;
+    return false;
+}
+
 // The callbacks of WatchChanges. Shared with the watches, so that a watch
 // that outlives the platform only finds the hub gone.
 struct WatchHub {
@@ -197,7 +205,10 @@ void X11Windows::TakeFocus(QWidget* window) {
     const xcb_window_t w = xcb_window_t(window->winId());
     const auto reply =
         xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
-    if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT)
+    // Passing the keyboard on between the shell's menus (the menu to its
+    // submenu and back) keeps the window that had it before.
+    if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT &&
+        reply->focus != s_->x.Root() && !IsOwnPopup(reply->focus))
         s_->focusBefore = reply->focus;
     xcb_set_input_focus(s_->conn, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     xcb_flush(s_->conn);
@@ -206,6 +217,13 @@ void X11Windows::TakeFocus(QWidget* window) {
 
 void X11Windows::ReturnFocus(QWidget* window) {
     if (!Available() || !window) return;
+    // Only while the keyboard is still the window's, or nowhere since the
+    // window was hidden: a window that took it meanwhile keeps it.
+    const auto now =
+        xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
+    const xcb_window_t w = xcb_window_t(window->winId());
+    if (now && now->focus != w && now->focus > XCB_INPUT_FOCUS_POINTER_ROOT && now->focus != s_->x.Root())
+        return;
     const xcb_window_t before = s_->focusBefore;
     s_->focusBefore = 0;
     if (before) {
