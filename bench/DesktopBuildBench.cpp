@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                                  "c",   "h",    "cpp", "py",  "sh",  "zip", "gz",  "xml", "json",
                                  "css", "svg",  "odt", "ttf", "ico", "avi", "mpg"};
     const int nTypes = std::clamp(types, 1, int(sizeof exts / sizeof *exts));
-    zem::LinuxPlatform platform;
+    zem::LinuxPlatform platform;  // no Programs refresh: that is the shell's own
     zem::FormRegistry forms(platform.Get());
     const QString driveC = home.path() + "/data/zembrel/drive_c";
     const QString big = driveC + "/BIG";

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < links; ++i)
         QFile::link(entry, programs + QString("/Program %1.desktop").arg(i, 4, 10, QChar('0')));
 
-    zem::LinuxPlatform platform;
+    zem::LinuxPlatform platform;  // no Programs refresh: that is the shell's own
     CountingFiles counting(*platform.Get().files);
     platform.Get().files = &counting;
     zem::FormRegistry forms(platform.Get());

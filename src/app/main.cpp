@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    zem::LinuxPlatform platform;
+    // The Programs folder's refresh is this program's own helper (above).
+    zem::LinuxPlatform platform({.refreshProgram = QCoreApplication::applicationFilePath()});
     zem::FormRegistry forms(platform.Get());
     zem::LinkSession(forms);
     instance.onCommand = [&platform](zem::InstanceCommand) {

@@ -292,10 +292,8 @@ struct LinuxPlatform::Parts {
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
-    // this program run as a helper (see main.cpp).
-    ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
-                           ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
-                                                        {QStringLiteral("--refresh-programs")})};
+    // the shell's program run as a helper (see main.cpp); none without one.
+    std::unique_ptr<ProgramsWatch> programs;
     // The forms read the user's hive over the machine layer shipped with
     // the program.
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
@@ -323,7 +321,11 @@ void LinuxPlatform::AskAtomsAhead() {
     xcbutil::AskAhead(x11->connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
+LinuxPlatform::LinuxPlatform(Options options) : parts_(std::make_unique<Parts>()) {
+    if (!options.refreshProgram.isEmpty())
+        parts_->programs = std::make_unique<ProgramsWatch>(
+            ProgramsWatch::ApplicationFolders(),
+            ProgramsWatch::HelperProcess(options.refreshProgram, {QStringLiteral("--refresh-programs")}));
     platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,13 @@ namespace zem {
 
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    struct Options {
+        // The shell's own program, run with --refresh-programs to bring the
+        // Programs folder up to date while the platform lives; empty (any
+        // other program hosting the platform): no refresh is ever started.
+        QString refreshProgram;
+    };
+    explicit LinuxPlatform(Options options = {});
     ~LinuxPlatform();
     Platform& Get() { return platform_; }
     // Asks the X server now for the atoms the shell's X parts intern as
