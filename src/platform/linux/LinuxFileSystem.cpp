@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/PathRules.h"
+#include "platform/linux/NativeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ namespace zem {
 
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+// Names keep the bytes they have on disk, whether UTF-8 or not.
+QByteArray Native(const QString& path) { return EncodeNativeName(path); }
 
 bool StatOf(const QString& path, struct stat* st) { return ::stat(Native(path).constData(), st) == 0; }
 bool LstatOf(const QString& path, struct stat* st) {
@@ -40,7 +42,7 @@ QString MatchEntry(const QString& folder, const QString& name) {
     if (!d) return QString();
     QStringList found;
     while (dirent* e = ::readdir(d)) {
-        const QString n = QFile::decodeName(e->d_name);
+        const QString n = DecodeNativeName(e->d_name);
         if (n.compare(name, Qt::CaseInsensitive) == 0) found << n;
     }
     ::closedir(d);
@@ -49,12 +51,29 @@ QString MatchEntry(const QString& folder, const QString& name) {
 }
 
 // Without regard to case, then by exact spelling; each name folded once.
+// The first eight code units of the folded name, packed so that integers
+// compare as the text does, decide most comparisons without the text.
 void SortNames(QStringList& names) {
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(std::size_t(names.size()));
-    for (QString& n : names) keyed.emplace_back(n.toCaseFolded(), std::move(n));
-    std::sort(keyed.begin(), keyed.end());
-    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[std::size_t(i)].second);
+    struct Keyed {
+        quint64 head[2] = {0, 0};
+        QString folded, name;
+    };
+    std::vector<Keyed> keyed(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Keyed& k = keyed[std::size_t(i)];
+        k.folded = names[i].toCaseFolded();
+        k.name = std::move(names[i]);
+        const qsizetype n = std::min<qsizetype>(k.folded.size(), 8);
+        for (qsizetype c = 0; c < n; ++c)
+            k.head[c / 4] |= quint64(k.folded[c].unicode()) << (48 - 16 * (c % 4));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        if (const int c = QStringView(a.folded).compare(QStringView(b.folded))) return c < 0;
+        return QStringView(a.name).compare(QStringView(b.name)) < 0;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[std::size_t(i)].name);
 }
 
 QString ParentOf(const QString& windows) {
@@ -103,7 +122,7 @@ QString LinuxFileSystem::Label(const QString& root) const {
             while (dirent* e = ::readdir(d)) {
                 if (e->d_name[0] == '.') continue;
                 struct stat dev;
-                const QString name = QFile::decodeName(e->d_name);
+                const QString name = DecodeNativeName(e->d_name);
                 if (StatOf("/dev/disk/by-label/" + name, &dev) && S_ISBLK(dev.st_mode) &&
                     dev.st_rdev == here.st_dev) {
                     label = UnescapeLabel(name);
@@ -199,9 +218,9 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
             }
         }
         if (folder && folders) {
-            folders->append(QFile::decodeName(e->d_name));
+            folders->append(DecodeNativeName(e->d_name));
         } else if (file && files) {
-            const QString name = QFile::decodeName(e->d_name);
+            const QString name = DecodeNativeName(e->d_name);
             if (MatchesPattern(name, pattern)) files->append(name);
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxIcons.h"
 
 #include "platform/linux/Drives.h"
+#include "platform/linux/NativeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zem {
 
@@ -44,7 +49,38 @@ QPixmap Normalised(const QPixmap& pm) {
 
 }  // namespace
 
+size_t qHash(const LinuxIcons::FileIdentity& id, size_t seed) {
+    return qHashMulti(seed, quint64(id.device), quint64(id.inode), id.modifiedNs, id.size);
+}
+
 LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {}
+
+LinuxIcons::~LinuxIcons() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool LinuxIcons::StatOf(const QString& native, struct stat* st) {
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0) return ::stat(EncodeNativeName(native).constData(), st) == 0;
+    // The files of one folder come one after the other: each is looked up
+    // in the folder already open, one step, not along its whole path. The
+    // folder is opened anew after a pause, so that one replaced is seen.
+    const QStringView folder = slash == 0 ? QStringView(u"/") : QStringView(native).left(slash);
+    if (folderFd_ < 0 || folder != fdFolder_ || !fdUsed_.isValid() || fdUsed_.elapsed() > 1000) {
+        if (folderFd_ >= 0) ::close(folderFd_);
+        fdFolder_ = folder.toString();
+        folderFd_ = ::open(EncodeNativeName(fdFolder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    fdUsed_.start();
+    if (folderFd_ < 0) return false;
+    return ::fstatat(folderFd_, EncodeNativeName(native.mid(slash + 1)).constData(), st, 0) == 0;
+}
+
+bool LinuxIcons::ExecutableIn(const QString& native) {
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0 || folderFd_ < 0) return ::access(EncodeNativeName(native).constData(), X_OK) == 0;
+    return ::faccessat(folderFd_, EncodeNativeName(native.mid(slash + 1)).constData(), X_OK, 0) == 0;
+}
 
 void LinuxIcons::EnsureTheme() {
     if (themeChecked_) return;
@@ -104,9 +140,22 @@ QPixmap LinuxIcons::IconOfType(const QString& type) {
     return pm;
 }
 
-QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
+QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath, const struct stat& st) {
+    // Read once per file as it is: the same file unchanged has the same icon.
+    const FileIdentity id{st.st_dev, st.st_ino,
+                          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+    auto known = iconByEntry_.constFind(id);
+    if (known != iconByEntry_.constEnd()) return *known;
+    if (iconByEntry_.size() >= kEntriesKept) iconByEntry_.clear();
+    const QPixmap pm = ReadDesktopEntryIcon(nativePath);
+    iconByEntry_.insert(id, pm);
+    return pm;
+}
+
+QPixmap LinuxIcons::ReadDesktopEntryIcon(const QString& nativePath) {
+    ++entryReads_;
     gio::GObjectPtr<GDesktopAppInfo> info(
-        g_desktop_app_info_new_from_filename(QFile::encodeName(nativePath).constData()));
+        g_desktop_app_info_new_from_filename(EncodeNativeName(nativePath).constData()));
     if (!info) return QPixmap();
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));  // not ours to free
     if (!icon) return QPixmap();
@@ -137,9 +186,13 @@ QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
 }
 
 QString LinuxIcons::TypeOf(const QString& native) {
-    const QFileInfo fi(native);  // follows links
-    if (!fi.exists()) return QString();
-    if (fi.isDir()) return QLatin1String(kFolderType);
+    struct stat st;
+    if (!StatOf(native, &st)) return QString();  // follows links
+    return TypeOf(native, st);
+}
+
+QString LinuxIcons::TypeOf(const QString& native, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return QLatin1String(kFolderType);
     const QString name = FileNameOf(native);
     const QString ext = ExtensionOf(name);
     QString type;
@@ -152,7 +205,7 @@ QString LinuxIcons::TypeOf(const QString& native) {
         type = *it;
     }
     if (type.isEmpty() || type == QLatin1String(kUnknownType)) {
-        if (fi.isFile() && fi.isExecutable()) return QLatin1String(kExecutableType);
+        if (S_ISREG(st.st_mode) && ExecutableIn(native)) return QLatin1String(kExecutableType);
         if (ext.isEmpty()) {
             // The name says nothing: the content decides.
             type = db_.mimeTypeForFile(native, QMimeDatabase::MatchContent).name();
@@ -186,17 +239,18 @@ std::optional<QString> LinuxIcons::NativeOf(const QString& path, bool exact) {
 QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
     auto native = NativeOf(path, false);
     if (!native) return QPixmap();
-    QString type = TypeOf(*native);
-    if (type.isEmpty() && LooksLikeDrivePath(path)) {
+    struct stat st;
+    bool found = StatOf(*native, &st);
+    if (!found && LooksLikeDrivePath(path)) {
         // Spelled otherwise on disk: the whole path through the drive map.
         native = NativeOf(path, true);
         if (!native) return QPixmap();
-        type = TypeOf(*native);
+        found = StatOf(*native, &st);
     }
-    if (type.isEmpty()) return QPixmap();
-    if (native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
-        type != QLatin1String(kFolderType)) {
-        const QPixmap own = DesktopEntryIcon(*native);
+    if (!found) return QPixmap();
+    const QString type = TypeOf(*native, st);
+    if (native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) && !S_ISDIR(st.st_mode)) {
+        const QPixmap own = DesktopEntryIcon(*native, st);
         if (!own.isNull()) return own;
     }
     return IconOfType(type);

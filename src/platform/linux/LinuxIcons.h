@@ -8,8 +8,11 @@
 //    (the only case in which the file is read);
 //  - a type without an icon of its own: its generic icon, then the plain
 //    file icon of the theme.
-// Icons are looked up once per content type, the type once per lower-cased
-// extension, and a desktop entry's icon once per icon name, so a folder of
+// A file is looked up in its folder, kept open while the files of one folder
+// follow each other, with one status call and no other. Icons are looked up
+// once per content type, the type once per lower-cased extension, a desktop
+// entry read once per file (device, inode, time and size) and its icon once
+// per icon name, so a folder of
 // many files of few types asks the theme a few times only; every file of one
 // type gets a copy of one shared pixmap. When no desktop environment sets an
 // icon theme, Adwaita (or the first installed theme) is used.
@@ -23,6 +26,9 @@
 #include <QPixmap>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
+
+struct stat;
 
 namespace zem {
 
@@ -32,6 +38,9 @@ class LinuxIcons : public FileIcons {
 public:
     // drives: translates Windows paths (C:\...); native paths pass as given.
     explicit LinuxIcons(const DriveMap* drives);
+    ~LinuxIcons() override;
+    LinuxIcons(const LinuxIcons&) = delete;
+    LinuxIcons& operator=(const LinuxIcons&) = delete;
     QPixmap AssociatedIcon(const QString& path) override;
 
     // The content type the icon is chosen by (empty for a missing file).
@@ -40,10 +49,24 @@ public:
     int ThemeLookups() const { return themeLookups_; }
     static constexpr int kIconSize = 32;
 
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+        qint64 modifiedNs, size;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    // How many times a desktop entry was read for its icon.
+    int EntryReads() const { return entryReads_; }
+
 private:
     QPixmap IconOfType(const QString& type);
     QPixmap ThemeIcon(const QStringList& names);
-    QPixmap DesktopEntryIcon(const QString& nativePath);
+    QPixmap DesktopEntryIcon(const QString& nativePath, const struct stat& st);
+    QPixmap ReadDesktopEntryIcon(const QString& nativePath);
+    QString TypeOf(const QString& nativePath, const struct stat& st);
+    // The status of a file (links followed) through its open folder.
+    bool StatOf(const QString& nativePath, struct stat* st);
+    bool ExecutableIn(const QString& nativePath);
     void EnsureTheme();
     // The native path of a file; exact: the whole path through the drive
     // map, else its folder's translation kept from the file before.
@@ -54,10 +77,18 @@ private:
     QHash<QString, QString> typeByExtension_;
     QHash<QString, QPixmap> iconByType_;
     QHash<QString, QPixmap> iconByName_;  // desktop entries' Icon=
+    static constexpr qsizetype kEntriesKept = 8192;
+    QHash<FileIdentity, QPixmap> iconByEntry_;
+    int entryReads_ = 0;
+    int folderFd_ = -1;  // fdFolder_, opened for lookups only
+    QString fdFolder_;
+    QElapsedTimer fdUsed_;
     QString folderWindows_, folderNative_;
     QElapsedTimer folderUsed_;
     int themeLookups_ = 0;
     bool themeChecked_ = false;
 };
+
+size_t qHash(const LinuxIcons::FileIdentity& id, size_t seed = 0);
 
 }  // namespace zem
