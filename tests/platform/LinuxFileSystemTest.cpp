@@ -3,6 +3,7 @@
 // folders and paths that cannot be read.
 #include "platform/Errors.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/NativeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,32 @@ TEST_F(LinuxFiles, DrivesHaveLabelsAndADanglingLinkIsNoDrive) {
     EXPECT_THROW(Fs().CurrentFolder('M'), Error);
     EXPECT_THROW(Fs().FolderPath("M:\\"), Error);
     EXPECT_THROW(Fs().ListFolders("M:\\"), Error);
+}
+
+// Any bytes a name has on disk come back from its text unchanged; valid
+// UTF-8 is its text.
+TEST(NativeNames, DecodeShowsTheTextAndEncodeGivesTheBytesBack) {
+    struct Case {
+        QByteArray bytes;
+        QString text;  // null: not checked
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")},
+        {"caf\xe9.txt", QString("caf") + QChar(0xDCE9) + ".txt"},
+        {"\xff\xfe", QString() + QChar(0xDCFF) + QChar(0xDCFE)},
+        {"\xc3", QString(QChar(0xDCC3))},                       // cut short
+        {"\xc0\xaf", QString() + QChar(0xDCC0) + QChar(0xDCAF)},  // overlong
+        {"\xed\xb3\xa9", {}},                                   // a surrogate's bytes
+        {"\xf4\x90\x80\x80", {}},                              // beyond Unicode
+        {"a\x80" "b\xe2\x82", {}},
+    };
+    for (const Case& k : cases) {
+        const QString text = DecodeNativeName(k.bytes.toStdString());
+        if (!k.text.isNull()) {
+            EXPECT_EQ(text, k.text) << k.bytes.toHex().toStdString();
+        }
+        EXPECT_EQ(EncodeNativeName(text), k.bytes) << k.bytes.toHex().toStdString();
+    }
 }
 
 TEST(VolumeLabel, Unescape) {
