@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     const int types = argc > 2 ? std::atoi(argv[2]) : 20;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
 
+    // One malloc arena for all threads, as the shell has (see main.cpp).
+    mallopt(M_ARENA_MAX, 1);
     // A home of its own: the hive, the drive map and the folders live there.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));

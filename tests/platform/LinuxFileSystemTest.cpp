@@ -2,6 +2,7 @@
 // spelling as on disk, hidden entries, links, sorting, labels, current
 // folders and paths that cannot be read.
 #include "platform/Errors.h"
+#include "platform/PathRules.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/NativeName.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -109,6 +111,54 @@ TEST_F(LinuxFiles, OneReadingGivesTheFoldersAndTheFilesOfTheListings) {
         EXPECT_EQ(e.files, Fs().ListFiles(folder, "*.*")) << folder.toStdString();
     }
     EXPECT_THROW(Fs().ListEntries("C:\\NOWHERE"), Error);
+}
+
+// A folder of tens of thousands of entries is read and sorted in parts;
+// the lists are what one sort of every name gives: without case, then by
+// spelling, odd bytes and all, folders apart, the pattern applied.
+TEST_F(LinuxFiles, ABigFolderListsInTheSameOrderAsASmallOne) {
+    const QByteArray big = EncodeNativeName(c) + "/BIG";
+    ASSERT_EQ(::mkdir(big.constData(), 0700), 0);
+    static const char* stems[] = {"file", "File", "FILE", "caf\xc3\xa9", "Caf\xc3\x89", "caf\xe9",
+                                  "\xce\xa9mega", "zeta", "a", "_x", "10", "9"};
+    static const char* exts[] = {".txt", ".TXT", ".png", "", ".Txt"};
+    std::vector<QByteArray> files;
+    for (int i = 0; i < 40000; ++i) {
+        // Names that share long beginnings, and ones that differ early.
+        const QByteArray name = QByteArray(stems[i % 12]) + QByteArray::number(i * 7919 % 40000) +
+                                (i % 3 ? "" : "-same-long-beginning") + exts[i % 5];
+        const int fd = ::open(QByteArray(big + "/" + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+        files.push_back(name);
+    }
+    std::vector<QByteArray> folders;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = QByteArray(stems[(i * 5) % 12]) + "dir" + QByteArray::number(i);
+        ASSERT_EQ(::mkdir(QByteArray(big + "/" + name).constData(), 0700), 0);
+        folders.push_back(name);
+    }
+    auto sorted = [](const std::vector<QByteArray>& names, const QString& pattern) {
+        std::vector<std::pair<QString, QString>> keyed;
+        for (const QByteArray& n : names) {
+            const QString name = DecodeNativeName(n.toStdString());
+            if (MatchesPattern(name, pattern)) keyed.emplace_back(name.toCaseFolded(), name);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        QStringList out;
+        for (auto& k : keyed) out << k.second;
+        return out;
+    };
+    const QString path = "C:\\BIG";
+    const FolderEntries e = Fs().ListEntries(path);
+    EXPECT_EQ(e.files.size(), 40000);
+    EXPECT_TRUE(e.files == sorted(files, "*.*")) << "the files in order";
+    EXPECT_TRUE(e.folders == sorted(folders, "*.*")) << "the folders in order";
+    EXPECT_TRUE(Fs().ListFiles(path, "*.txt") == sorted(files, "*.txt"));
+    EXPECT_TRUE(Fs().ListFolders(path) == e.folders);
+    // Qt's own removal of the temporary folder could not name them all.
+    for (const QByteArray& n : files) ::unlink(QByteArray(big + "/" + n).constData());
+    for (const QByteArray& n : folders) ::rmdir(QByteArray(big + "/" + n).constData());
 }
 
 // The stamp follows what the kernel records of a folder: its modification

@@ -4,6 +4,8 @@
 #include "platform/linux/Drives.h"
 #include "platform/linux/LinuxIcons.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -109,6 +111,45 @@ TEST_F(LinuxIconsTest, ManyFilesOfFewTypesAskTheThemeAFewTimesAndShareTheirPictu
     }
     // At most a handful of names tried per type, never per file.
     EXPECT_LE(icons.ThemeLookups() - before, 9 * 6);
+}
+
+// A desktop entry is read once for as long as it stays the same file;
+// rewritten, or another file at its name, it is read again.
+TEST_F(LinuxIconsTest, ADesktopEntryIsReadOncePerFileAsItIs) {
+    const QString entry = d + "/own.desktop";
+    const QPixmap first = icons.AssociatedIcon(entry);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(icons.EntryReads(), 1);
+    EXPECT_TRUE(Same(icons.AssociatedIcon(entry), first));
+    EXPECT_EQ(icons.EntryReads(), 1) << "the same file again";
+    Write(d + "/other.desktop", "[Desktop Entry]\nType=Application\nName=X\nExec=true\nIcon=folder\n");
+    ASSERT_EQ(::rename((d + "/other.desktop").toLocal8Bit().constData(), entry.toLocal8Bit().constData()), 0);
+    const QPixmap replaced = icons.AssociatedIcon(entry);
+    EXPECT_EQ(icons.EntryReads(), 2) << "another file at that name";
+    EXPECT_TRUE(Same(replaced, icons.AssociatedIcon(d + "/folderish.desktop")));
+}
+
+// How many of this process's descriptors are open on that folder.
+int OpenOn(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        n += fd.symLinkTarget() == canonical;
+    return n;
+}
+
+// The folder of the files looked up is held open only while lookups follow
+// each other: soon after the last one nothing of it stays open (a removable
+// drive can be unmounted).
+TEST_F(LinuxIconsTest, NoFolderStaysOpenAfterTheLookups) {
+    ASSERT_EQ(OpenOn(d), 0);
+    ASSERT_FALSE(icons.AssociatedIcon(d + "/notes.txt").isNull());
+    ASSERT_FALSE(icons.AssociatedIcon(d + "/page.html").isNull());
+    EXPECT_EQ(OpenOn(d), 1) << "one for both";
+    QDeadlineTimer deadline(4000);
+    while (OpenOn(d) > 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(OpenOn(d), 0);
+    EXPECT_FALSE(icons.AssociatedIcon(d + "/notes.txt").isNull()) << "and opened again when needed";
 }
 
 TEST_F(LinuxIconsTest, WindowsPathsGoThroughTheDriveMap) {

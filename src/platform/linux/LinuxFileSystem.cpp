@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/PathRules.h"
+#include "platform/ShortThread.h"
 #include "platform/linux/NativeName.h"
 
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <cerrno>
@@ -50,31 +55,88 @@ QString MatchEntry(const QString& folder, const QString& name) {
     return found.isEmpty() ? QString() : found.front();
 }
 
-// Without regard to case, then by exact spelling; each name folded once.
-// The first eight code units of the folded name, packed so that integers
-// compare as the text does, decide most comparisons without the text.
-void SortNames(QStringList& names) {
-    struct Keyed {
-        quint64 head[2] = {0, 0};
-        QString folded, name;
-    };
-    std::vector<Keyed> keyed(std::size_t(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        Keyed& k = keyed[std::size_t(i)];
-        k.folded = names[i].toCaseFolded();
-        k.name = std::move(names[i]);
-        const qsizetype n = std::min<qsizetype>(k.folded.size(), 8);
-        for (qsizetype c = 0; c < n; ++c)
-            k.head[c / 4] |= quint64(k.folded[c].unicode()) << (48 - 16 * (c % 4));
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-        if (const int c = QStringView(a.folded).compare(QStringView(b.folded))) return c < 0;
-        return QStringView(a.name).compare(QStringView(b.name)) < 0;
-    });
-    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[std::size_t(i)].name);
+// Names in the order the lists show them: without regard to case, then by
+// exact spelling. Each name is folded once (a name folded already is shared,
+// not copied); the first twelve code units of the folded name, packed so
+// that integers compare as the text does, decide most comparisons without
+// reading the text.
+struct Keyed {
+    quint64 head[3] = {0, 0, 0};
+    QString folded, name;
+};
+using Run = std::vector<Keyed>;
+
+Keyed KeyOf(QString name) {
+    Keyed k;
+    k.folded = name.toCaseFolded();
+    k.name = std::move(name);
+    const qsizetype n = std::min<qsizetype>(k.folded.size(), 12);
+    const QChar* f = k.folded.constData();
+    for (qsizetype c = 0; c < n; ++c) k.head[c / 4] |= quint64(f[c].unicode()) << (48 - 16 * (c % 4));
+    return k;
 }
+
+bool Before(const Keyed& a, const Keyed& b) {
+    for (int w = 0; w < 3; ++w)
+        if (a.head[w] != b.head[w]) return a.head[w] < b.head[w];
+    if (const int c = QStringView(a.folded).compare(QStringView(b.folded))) return c < 0;
+    return QStringView(a.name).compare(QStringView(b.name)) < 0;
+}
+
+// Sorted runs merged two by two into one list of names.
+QStringList Merged(std::vector<Run> runs) {
+    while (runs.size() > 1) {
+        std::vector<Run> next;
+        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+            Run both;
+            both.reserve(runs[i].size() + runs[i + 1].size());
+            std::merge(std::make_move_iterator(runs[i].begin()), std::make_move_iterator(runs[i].end()),
+                       std::make_move_iterator(runs[i + 1].begin()),
+                       std::make_move_iterator(runs[i + 1].end()), std::back_inserter(both), Before);
+            next.push_back(std::move(both));
+        }
+        if (runs.size() % 2) next.push_back(std::move(runs.back()));
+        runs = std::move(next);
+    }
+    QStringList out;
+    if (runs.empty()) return out;
+    out.reserve(qsizetype(runs[0].size()));
+    for (Keyed& k : runs[0]) out.append(std::move(k.name));
+    return out;
+}
+
+// Names read from a folder as the kernel gave them, each ended by a NUL,
+// with what each one is.
+struct RawNames {
+    QByteArray bytes;
+    std::vector<bool> isFolder;
+};
+
+// One batch of a folder's reading decoded, the files that match pattern
+// and the folders each sorted into a run.
+struct Batch {
+    RawNames raw;
+    Run folders, files;
+    void Sort(bool wantFolders, bool wantFiles, const QString& pattern) {
+        const char* at = raw.bytes.constData();
+        for (const bool folder : raw.isFolder) {
+            const std::size_t len = std::strlen(at);
+            QString name = DecodeNativeName(std::string_view(at, len));
+            at += len + 1;
+            if (folder && wantFolders)
+                folders.push_back(KeyOf(std::move(name)));
+            else if (!folder && wantFiles && MatchesPattern(name, pattern))
+                files.push_back(KeyOf(std::move(name)));
+        }
+        raw = RawNames();
+        std::sort(folders.begin(), folders.end(), Before);
+        std::sort(files.begin(), files.end(), Before);
+    }
+};
+
+// A big folder is sorted in batches beside its reading, each on a short
+// thread of its own, so that the reading and the sorting overlap.
+constexpr std::size_t kBatchNames = 16384;
 
 QString ParentOf(const QString& windows) {
     if (windows.size() <= 3) return QString();
@@ -204,11 +266,16 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
         throw Error(errPathFileAccess, "Path/File access error");
     }
     const int dfd = ::dirfd(d);
+    std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<std::unique_ptr<ShortThread>> sorting;
+    auto batch = std::make_unique<Batch>();
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;  // hidden, and . and ..
         bool folder = e->d_type == DT_DIR;
         bool file = e->d_type == DT_REG;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            // The type from the folder's own entry, else one status call
+            // relative to the folder.
             struct stat st;
             if (::fstatat(dfd, e->d_name, &st, 0) == 0) {
                 folder = S_ISDIR(st.st_mode);
@@ -217,16 +284,30 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
                 file = e->d_type == DT_LNK;  // a link whose target is gone
             }
         }
-        if (folder && folders) {
-            folders->append(DecodeNativeName(e->d_name));
-        } else if (file && files) {
-            const QString name = DecodeNativeName(e->d_name);
-            if (MatchesPattern(name, pattern)) files->append(name);
+        if (!(folder && folders) && !(file && files)) continue;
+        batch->raw.bytes.append(e->d_name, qsizetype(std::strlen(e->d_name) + 1));
+        batch->raw.isFolder.push_back(folder);
+        if (batch->raw.isFolder.size() == kBatchNames) {
+            Batch* b = batch.get();
+            batches.push_back(std::move(batch));
+            sorting.push_back(std::make_unique<ShortThread>(
+                [b, wantFolders = folders != nullptr, wantFiles = files != nullptr, pattern] {
+                    b->Sort(wantFolders, wantFiles, pattern);
+                }));
+            batch = std::make_unique<Batch>();
         }
     }
     ::closedir(d);
-    if (folders) SortNames(*folders);
-    if (files) SortNames(*files);
+    batch->Sort(folders != nullptr, files != nullptr, pattern);
+    batches.push_back(std::move(batch));
+    sorting.clear();  // joins
+    std::vector<Run> folderRuns, fileRuns;
+    for (auto& b : batches) {
+        folderRuns.push_back(std::move(b->folders));
+        fileRuns.push_back(std::move(b->files));
+    }
+    if (folders) *folders = Merged(std::move(folderRuns));
+    if (files) *files = Merged(std::move(fileRuns));
 }
 
 QStringList LinuxFileSystem::ListFolders(const QString& path) {

@@ -7,6 +7,7 @@
 #include "platform/linux/Drives.h"
 #include "platform/linux/NativeName.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +54,21 @@ size_t qHash(const LinuxIcons::FileIdentity& id, size_t seed) {
     return qHashMulti(seed, quint64(id.device), quint64(id.inode), id.modifiedNs, id.size);
 }
 
-LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {}
+LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {
+    fdIdle_.setSingleShot(true);
+    QObject::connect(&fdIdle_, &QTimer::timeout, [this] { CloseFolderWhenIdle(); });
+}
+
+void LinuxIcons::CloseFolderWhenIdle() {
+    if (folderFd_ < 0) return;
+    const qint64 idle = fdUsed_.isValid() ? fdUsed_.elapsed() : kFolderKeptMs;
+    if (idle < kFolderKeptMs) {
+        fdIdle_.start(int(kFolderKeptMs - idle));
+        return;
+    }
+    ::close(folderFd_);
+    folderFd_ = -1;
+}
 
 LinuxIcons::~LinuxIcons() {
     if (folderFd_ >= 0) ::close(folderFd_);
@@ -66,10 +81,11 @@ bool LinuxIcons::StatOf(const QString& native, struct stat* st) {
     // in the folder already open, one step, not along its whole path. The
     // folder is opened anew after a pause, so that one replaced is seen.
     const QStringView folder = slash == 0 ? QStringView(u"/") : QStringView(native).left(slash);
-    if (folderFd_ < 0 || folder != fdFolder_ || !fdUsed_.isValid() || fdUsed_.elapsed() > 1000) {
+    if (folderFd_ < 0 || folder != fdFolder_ || !fdUsed_.isValid() || fdUsed_.elapsed() > kFolderKeptMs) {
         if (folderFd_ >= 0) ::close(folderFd_);
         fdFolder_ = folder.toString();
         folderFd_ = ::open(EncodeNativeName(fdFolder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ >= 0 && QCoreApplication::instance()) fdIdle_.start(int(kFolderKeptMs));
     }
     fdUsed_.start();
     if (folderFd_ < 0) return false;

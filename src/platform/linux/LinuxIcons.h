@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QPixmap>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -80,9 +81,14 @@ private:
     static constexpr qsizetype kEntriesKept = 8192;
     QHash<FileIdentity, QPixmap> iconByEntry_;
     int entryReads_ = 0;
+    static constexpr qint64 kFolderKeptMs = 1000;
+    void CloseFolderWhenIdle();
     int folderFd_ = -1;  // fdFolder_, opened for lookups only
     QString fdFolder_;
     QElapsedTimer fdUsed_;
+    // Closes the folder a while after its last lookup: an open folder
+    // would keep a removable drive from being unmounted.
+    QTimer fdIdle_;
     QString folderWindows_, folderNative_;
     QElapsedTimer folderUsed_;
     int themeLookups_ = 0;
