@@ -83,25 +83,33 @@ bool Before(const Keyed& a, const Keyed& b) {
     return QStringView(a.name).compare(QStringView(b.name)) < 0;
 }
 
-// Sorted runs merged two by two into one list of names.
+// Sorted runs merged into one list of names, each name moved once: the
+// runs' first names kept in a heap that gives the least of them.
 QStringList Merged(std::vector<Run> runs) {
-    while (runs.size() > 1) {
-        std::vector<Run> next;
-        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
-            Run both;
-            both.reserve(runs[i].size() + runs[i + 1].size());
-            std::merge(std::make_move_iterator(runs[i].begin()), std::make_move_iterator(runs[i].end()),
-                       std::make_move_iterator(runs[i + 1].begin()),
-                       std::make_move_iterator(runs[i + 1].end()), std::back_inserter(both), Before);
-            next.push_back(std::move(both));
-        }
-        if (runs.size() % 2) next.push_back(std::move(runs.back()));
-        runs = std::move(next);
-    }
+    std::erase_if(runs, [](const Run& r) { return r.empty(); });
     QStringList out;
-    if (runs.empty()) return out;
-    out.reserve(qsizetype(runs[0].size()));
-    for (Keyed& k : runs[0]) out.append(std::move(k.name));
+    std::size_t total = 0;
+    for (const Run& r : runs) total += r.size();
+    out.reserve(qsizetype(total));
+    if (runs.size() == 1) {
+        for (Keyed& k : runs[0]) out.append(std::move(k.name));
+        return out;
+    }
+    std::vector<std::size_t> next(runs.size(), 0);
+    std::vector<std::size_t> heap(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) heap[r] = r;
+    // A heap of run numbers whose top is the run with the least first name.
+    const auto later = [&](std::size_t a, std::size_t b) { return Before(runs[b][next[b]], runs[a][next[a]]); };
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const std::size_t r = heap.back();
+        out.append(std::move(runs[r][next[r]].name));
+        if (++next[r] < runs[r].size())
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+    }
     return out;
 }
 
