@@ -50,7 +50,9 @@ public:
 
 private:
     // One pass over a folder: its folders and the files matching the
-    // pattern into whichever of the two lists is given.
+    // pattern into whichever of the two lists is given. The type of an entry
+    // is the folder's own record of it, else one status call relative to the
+    // folder; a big folder's names are sorted in parts beside the reading.
     void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
     const DriveMap& drives_;
