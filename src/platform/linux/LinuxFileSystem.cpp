@@ -63,6 +63,7 @@ QString MatchEntry(const QString& folder, const QString& name) {
 struct Keyed {
     quint64 head[3] = {0, 0, 0};
     QString folded, name;
+    bool present = true;  // false: a link whose target is gone
 };
 using Run = std::vector<Keyed>;
 
@@ -85,14 +86,19 @@ bool Before(const Keyed& a, const Keyed& b) {
 
 // Sorted runs merged into one list of names, each name moved once: the
 // runs' first names kept in a heap that gives the least of them.
-QStringList Merged(std::vector<Run> runs) {
+QStringList Merged(std::vector<Run> runs, std::vector<bool>* present = nullptr) {
     std::erase_if(runs, [](const Run& r) { return r.empty(); });
     QStringList out;
     std::size_t total = 0;
     for (const Run& r : runs) total += r.size();
     out.reserve(qsizetype(total));
+    if (present) present->reserve(total);
+    auto take = [&](Keyed& k) {
+        out.append(std::move(k.name));
+        if (present) present->push_back(k.present);
+    };
     if (runs.size() == 1) {
-        for (Keyed& k : runs[0]) out.append(std::move(k.name));
+        for (Keyed& k : runs[0]) take(k);
         return out;
     }
     std::vector<std::size_t> next(runs.size(), 0);
@@ -104,7 +110,7 @@ QStringList Merged(std::vector<Run> runs) {
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         const std::size_t r = heap.back();
-        out.append(std::move(runs[r][next[r]].name));
+        take(runs[r][next[r]]);
         if (++next[r] < runs[r].size())
             std::push_heap(heap.begin(), heap.end(), later);
         else
@@ -118,6 +124,7 @@ QStringList Merged(std::vector<Run> runs) {
 struct RawNames {
     QByteArray bytes;
     std::vector<bool> isFolder;
+    std::vector<bool> present;
 };
 
 // One batch of a folder's reading decoded, the files that match pattern
@@ -127,14 +134,17 @@ struct Batch {
     Run folders, files;
     void Sort(bool wantFolders, bool wantFiles, const QString& pattern) {
         const char* at = raw.bytes.constData();
-        for (const bool folder : raw.isFolder) {
+        for (std::size_t i = 0; i < raw.isFolder.size(); ++i) {
+            const bool folder = raw.isFolder[i];
             const std::size_t len = std::strlen(at);
             QString name = DecodeNativeName(std::string_view(at, len));
             at += len + 1;
-            if (folder && wantFolders)
+            if (folder && wantFolders) {
                 folders.push_back(KeyOf(std::move(name)));
-            else if (!folder && wantFiles && MatchesPattern(name, pattern))
+            } else if (!folder && wantFiles && MatchesPattern(name, pattern)) {
                 files.push_back(KeyOf(std::move(name)));
+                files.back().present = raw.present[i];
+            }
         }
         raw = RawNames();
         std::sort(folders.begin(), folders.end(), Before);
@@ -154,7 +164,8 @@ QString ParentOf(const QString& windows) {
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem(const DriveMap& drives) : drives_(drives) {
+LinuxFileSystem::LinuxFileSystem(const DriveMap& drives, RecentListing* recent)
+    : drives_(drives), recent_(recent) {
     const auto here = drives_.ToWindows(QDir::currentPath());
     if (here && !here->isEmpty()) {
         currentDrive_ = here->at(0);
@@ -281,6 +292,7 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
         if (e->d_name[0] == '.') continue;  // hidden, and . and ..
         bool folder = e->d_type == DT_DIR;
         bool file = e->d_type == DT_REG;
+        bool present = true;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             // The type from the folder's own entry, else one status call
             // relative to the folder.
@@ -290,11 +302,13 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
                 file = S_ISREG(st.st_mode);
             } else {
                 file = e->d_type == DT_LNK;  // a link whose target is gone
+                present = false;
             }
         }
         if (!(folder && folders) && !(file && files)) continue;
         batch->raw.bytes.append(e->d_name, qsizetype(std::strlen(e->d_name) + 1));
         batch->raw.isFolder.push_back(folder);
+        batch->raw.present.push_back(present);
         if (batch->raw.isFolder.size() == kBatchNames) {
             Batch* b = batch.get();
             batches.push_back(std::move(batch));
@@ -315,7 +329,14 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
         fileRuns.push_back(std::move(b->files));
     }
     if (folders) *folders = Merged(std::move(folderRuns));
-    if (files) *files = Merged(std::move(fileRuns));
+    if (!files) return;
+    if (!recent_) {
+        *files = Merged(std::move(fileRuns));
+        return;
+    }
+    std::vector<bool> present;
+    *files = Merged(std::move(fileRuns), &present);
+    recent_->Note(at->native, *files, std::move(present));
 }
 
 QStringList LinuxFileSystem::ListFolders(const QString& path) {

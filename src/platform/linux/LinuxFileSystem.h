@@ -15,6 +15,7 @@
 
 #include "platform/Platform.h"
 #include "platform/linux/Drives.h"
+#include "platform/linux/RecentListing.h"
 
 #include <map>
 #include <optional>
@@ -23,7 +24,8 @@ namespace zem {
 
 class LinuxFileSystem : public FileSystem {
 public:
-    explicit LinuxFileSystem(const DriveMap& drives);
+    // recent: where each reading of files is noted, when given.
+    explicit LinuxFileSystem(const DriveMap& drives, RecentListing* recent = nullptr);
 
     std::vector<DriveInfo> Drives() override;
     QChar CurrentDrive() override { return currentDrive_; }
@@ -56,6 +58,7 @@ private:
     void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
     const DriveMap& drives_;
+    RecentListing* recent_;
     QChar currentDrive_ = 'C';
     std::map<QChar, QString> current_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/linux/Drives.h"
 #include "platform/linux/NativeName.h"
+#include "platform/linux/RecentListing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,8 @@ size_t qHash(const LinuxIcons::FileIdentity& id, size_t seed) {
     return qHashMulti(seed, quint64(id.device), quint64(id.inode), id.modifiedNs, id.size);
 }
 
-LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {
+LinuxIcons::LinuxIcons(const DriveMap* drives, RecentListing* recent)
+    : drives_(drives), recent_(recent) {
     fdIdle_.setSingleShot(true);
     QObject::connect(&fdIdle_, &QTimer::timeout, [this] { CloseFolderWhenIdle(); });
 }
@@ -76,7 +78,10 @@ LinuxIcons::~LinuxIcons() {
 
 bool LinuxIcons::StatOf(const QString& native, struct stat* st) {
     const qsizetype slash = native.lastIndexOf('/');
-    if (slash < 0) return ::stat(EncodeNativeName(native).constData(), st) == 0;
+    if (slash < 0) {
+        ++statusCalls_;
+        return ::stat(EncodeNativeName(native).constData(), st) == 0;
+    }
     // The files of one folder come one after the other: each is looked up
     // in the folder already open, one step, not along its whole path. The
     // folder is opened anew after a pause, so that one replaced is seen.
@@ -89,6 +94,7 @@ bool LinuxIcons::StatOf(const QString& native, struct stat* st) {
     }
     fdUsed_.start();
     if (folderFd_ < 0) return false;
+    ++statusCalls_;
     return ::fstatat(folderFd_, EncodeNativeName(native.mid(slash + 1)).constData(), st, 0) == 0;
 }
 
@@ -207,20 +213,45 @@ QString LinuxIcons::TypeOf(const QString& native) {
     return TypeOf(native, st);
 }
 
+QString LinuxIcons::TypeByName(const QString& name) {
+    const QString ext = ExtensionOf(name);
+    if (ext.isEmpty()) return QString();
+    auto it = typeByExtension_.constFind(ext);
+    if (it == typeByExtension_.constEnd())
+        it = typeByExtension_.insert(
+            ext, db_.mimeTypeForFile(QLatin1String("x.") + ext, QMimeDatabase::MatchExtension).name());
+    return *it == QLatin1String(kUnknownType) ? QString() : *it;
+}
+
+std::optional<bool> LinuxIcons::Listed(const QString& native) {
+    if (!recent_) return std::nullopt;
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash <= 0 || !recent_->FreshFor(QStringView(native).left(slash))) return std::nullopt;
+    if (listedGeneration_ != recent_->Generation()) {
+        listedGeneration_ = recent_->Generation();
+        listedAt_ = 0;
+    }
+    // The files are asked for in the listed order, perhaps only those of a
+    // pattern: the next one is found a few steps ahead at most.
+    const quint64 name = RecentListing::Hash(QStringView(native).mid(slash + 1));
+    const std::size_t count = recent_->Count();
+    for (std::size_t i = listedAt_, tries = 0; i < count && tries < 64; ++i, ++tries) {
+        if (recent_->Name(i) == name) {
+            listedAt_ = i + 1;
+            const bool present = recent_->Present(i);
+            if (listedAt_ == count) recent_->Forget();
+            return present;
+        }
+    }
+    return std::nullopt;
+}
+
 QString LinuxIcons::TypeOf(const QString& native, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return QLatin1String(kFolderType);
     const QString name = FileNameOf(native);
     const QString ext = ExtensionOf(name);
-    QString type;
-    if (!ext.isEmpty()) {
-        auto it = typeByExtension_.constFind(ext);
-        if (it == typeByExtension_.constEnd())
-            it = typeByExtension_.insert(
-                ext, db_.mimeTypeForFile(QLatin1String("x.") + ext, QMimeDatabase::MatchExtension)
-                         .name());
-        type = *it;
-    }
-    if (type.isEmpty() || type == QLatin1String(kUnknownType)) {
+    QString type = TypeByName(name);
+    if (type.isEmpty()) {
         if (S_ISREG(st.st_mode) && ExecutableIn(native)) return QLatin1String(kExecutableType);
         if (ext.isEmpty()) {
             // The name says nothing: the content decides.
@@ -255,6 +286,14 @@ std::optional<QString> LinuxIcons::NativeOf(const QString& path, bool exact) {
 QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
     auto native = NativeOf(path, false);
     if (!native) return QPixmap();
+    const bool entry = native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+    if (const std::optional<bool> listed = Listed(*native); listed && !entry) {
+        // Just listed as a file: there (or a link whose target is gone), of
+        // the type its name gives; only a name that says nothing is looked at.
+        if (!*listed) return QPixmap();
+        const QString type = TypeByName(FileNameOf(*native));
+        if (!type.isEmpty()) return IconOfType(type);
+    }
     struct stat st;
     bool found = StatOf(*native, &st);
     if (!found && LooksLikeDrivePath(path)) {
@@ -265,7 +304,7 @@ QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
     }
     if (!found) return QPixmap();
     const QString type = TypeOf(*native, st);
-    if (native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) && !S_ISDIR(st.st_mode)) {
+    if (entry && !S_ISDIR(st.st_mode)) {
         const QPixmap own = DesktopEntryIcon(*native, st);
         if (!own.isNull()) return own;
     }

@@ -8,8 +8,10 @@
 //    (the only case in which the file is read);
 //  - a type without an icon of its own: its generic icon, then the plain
 //    file icon of the theme.
-// A file is looked up in its folder, kept open while the files of one folder
-// follow each other, with one status call and no other. Icons are looked up
+// A file the file system has just listed is known to be there by that
+// listing, and its type by its name, with no call to the system; any other
+// is looked up in its folder, kept open while the files of one folder follow
+// each other, with one status call and no other. Icons are looked up
 // once per content type, the type once per lower-cased extension, a desktop
 // entry read once per file (device, inode, time and size) and its icon once
 // per icon name, so a folder of
@@ -34,11 +36,13 @@ struct stat;
 namespace zem {
 
 class DriveMap;
+class RecentListing;
 
 class LinuxIcons : public FileIcons {
 public:
     // drives: translates Windows paths (C:\...); native paths pass as given.
-    explicit LinuxIcons(const DriveMap* drives);
+    // recent: the file system's last listing, whose files need no lookup.
+    explicit LinuxIcons(const DriveMap* drives, RecentListing* recent = nullptr);
     ~LinuxIcons() override;
     LinuxIcons(const LinuxIcons&) = delete;
     LinuxIcons& operator=(const LinuxIcons&) = delete;
@@ -58,6 +62,8 @@ public:
     };
     // How many times a desktop entry was read for its icon.
     int EntryReads() const { return entryReads_; }
+    // How many times a file's status was asked of the system.
+    int StatusCalls() const { return statusCalls_; }
 
 private:
     QPixmap IconOfType(const QString& type);
@@ -68,6 +74,11 @@ private:
     // The status of a file (links followed) through its open folder.
     bool StatOf(const QString& nativePath, struct stat* st);
     bool ExecutableIn(const QString& nativePath);
+    // The type by the name's extension alone; empty when it says nothing.
+    QString TypeByName(const QString& name);
+    // For a file of the recent listing: whether it is there; nothing for
+    // any other. The listing is let go once its last file was asked for.
+    std::optional<bool> Listed(const QString& nativePath);
     void EnsureTheme();
     // The native path of a file; exact: the whole path through the drive
     // map, else its folder's translation kept from the file before.
@@ -81,6 +92,10 @@ private:
     static constexpr qsizetype kEntriesKept = 8192;
     QHash<FileIdentity, QPixmap> iconByEntry_;
     int entryReads_ = 0;
+    int statusCalls_ = 0;
+    RecentListing* recent_;
+    int listedGeneration_ = -1;
+    std::size_t listedAt_ = 0;  // where the next file is looked for
     static constexpr qint64 kFolderKeptMs = 1000;
     void CloseFolderWhenIdle();
     int folderFd_ = -1;  // fdFolder_, opened for lookups only

@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/RecentListing.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
 
@@ -306,8 +307,10 @@ struct LinuxPlatform::Parts {
     SessionEvents session;
     KeyGrab keys;
     MenuWatch menus{keys};
-    LinuxFileSystem files{launcher.Drives()};
-    LinuxIcons icons{&launcher.Drives()};
+    // The icons of the files just listed need no lookup of their own.
+    RecentListing listing;
+    LinuxFileSystem files{launcher.Drives(), &listing};
+    LinuxIcons icons{&launcher.Drives(), &listing};
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
