@@ -12,6 +12,7 @@
 #include "app/STARTUP.h"
 #include "runtime/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Session.h"
 #include "startmenu/ShortcutMain.h"
 
 #include <QApplication>
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < links; ++i)
         QFile::link(entry, programs + QString("/Program %1.desktop").arg(i, 4, 10, QChar('0')));
 
-    zem::LinuxPlatform platform;  // no Programs refresh: that is the shell's own
+    zem::X11Session x11;
+    zem::LinuxPlatform platform(x11);  // no Programs refresh: that is the shell's own
     CountingFiles counting(*platform.Get().files);
     platform.Get().files = &counting;
     zem::FormRegistry forms(platform.Get());

@@ -54,6 +54,12 @@ public:
     virtual long SetValue(HKEY key, const QString& name, std::uint32_t type,
                           const QByteArray& data) = 0;
     virtual long CloseKey(HKEY key) = 0;
+    // RegEnumKey: the names of an open key's direct subkeys, as spelled in
+    // the hive; none for an unknown handle (and where a store cannot tell).
+    virtual QStringList SubKeyNames(HKEY key) {
+        (void)key;
+        return {};
+    }
     // RegOpenKeyExA: opens an existing key asking for the given access
     // rights (a mask such as KEY_QUERY_VALUE 0x1); options must be 0. The
     // hive has no access control, so by default this is OpenKey; a layer
@@ -95,8 +101,13 @@ public:
     // Throws zem::Error when nothing can be started. Style: 1 normal,
     // 2 minimised, 3 maximised.
     virtual std::int64_t RunCommandLine(const QString& commandLine, int style) = 0;
-    // The "Open" verb: > 32 on success, 2 no such file, 31 no application.
+    // The "Open" verb on a file, a folder or a URL ("scheme://..."): > 32 on
+    // success, 2 no such file, 31 no application.
     virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
+    // The names a command line can start by name alone, for completing a
+    // typed name: the programs on PATH, the App Paths keys and the
+    // installed applications' commands. Starts nothing.
+    virtual QStringList ProgramNames() { return {}; }
 };
 
 // ---------------------------------------------------------------- screen
@@ -167,14 +178,19 @@ public:
     // Keeps a managed shell window out of task lists and pagers.
     virtual void SkipTaskbar(QWidget* window) = 0;
     // Gives the keyboard focus to a shell window (a dock gets none by itself),
-    // and later back to whatever had it before.
+    // and later back to the window that had it before: passing it between
+    // the shell's menus keeps that window, and it is given back only while
+    // the window (or nothing, once it is hidden) still has it.
     virtual void TakeFocus(QWidget* window) = 0;
     virtual void ReturnFocus(QWidget* window) = 0;
 
     // --- the window keeper's view of other programs' windows
+    // Rectangles and places are in the forms' pixels (logical pixels, as the
+    // twips convert to) from the primary monitor's top-left corner; the
+    // platform turns them into the window system's own (device) pixels.
     // Foreground window, 0 when there is none.
     virtual std::uintptr_t ForegroundWindow() = 0;
-    // Outer (frame) rectangle in root pixels; false when unknown.
+    // Outer (frame) rectangle; false when unknown.
     virtual bool WindowRect(std::uintptr_t window, int* left, int* top, int* right,
                             int* bottom) = 0;
     virtual bool IsZoomed(std::uintptr_t window) = 0;
@@ -310,6 +326,44 @@ public:
     virtual bool FileExists(const QString& path) = 0;
 };
 
+// ---------------------------------------------------------------- task list
+// A window of another program as the task list shows it.
+struct TaskWindow {
+    std::uintptr_t id = 0;
+    QString title;           // the window's name; may be empty
+    bool active = false;     // the window manager's active window
+    bool minimized = false;
+    bool maximized = false;  // both ways
+    bool attention = false;  // demands attention or carries the urgency hint
+};
+
+// The windows a task list shows and what it can do with them: the normal
+// windows of other programs (dialogs without an owner too) that the window
+// manager lists, not kept off task lists, on the current desktop or on all,
+// in the order they first appeared.
+class TaskList {
+public:
+    virtual ~TaskList() = default;
+    // The windows now; re-reads only what changed since the last call.
+    virtual std::vector<TaskWindow> Windows() = 0;
+    // The window's own icon at the size nearest `pixels` square device
+    // pixels (scaled to it), else its application's icon; a null pixmap when
+    // it has neither.
+    virtual QPixmap Icon(std::uintptr_t window, int pixels) = 0;
+    // Brings the window to the front and gives it the focus, un-minimising it.
+    virtual void Activate(std::uintptr_t window) = 0;
+    virtual void Minimize(std::uintptr_t window) = 0;
+    virtual void Maximize(std::uintptr_t window) = 0;
+    // Un-minimises a minimised window, else lifts its maximised state.
+    virtual void Restore(std::uintptr_t window) = 0;
+    // Asks the window (through the window manager) to close.
+    virtual void Close(std::uintptr_t window) = 0;
+    // Calls `changed` on the UI thread, once per burst, after anything
+    // Windows() or Icon() gives may have changed. Null when this platform
+    // cannot tell.
+    virtual std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) = 0;
+};
+
 // Everything the forms reach of the platform.
 struct Platform {
     Registry* registry = nullptr;
@@ -325,6 +379,8 @@ struct Platform {
     MemoryBlocks* memory = nullptr;
     FileLookup* fileLookup = nullptr;
     SessionEvents* session = nullptr;
+    // Null where the platform has no windows of other programs to list.
+    TaskList* tasks = nullptr;
 };
 
 }  // namespace zem

@@ -1,6 +1,7 @@
 #include "taskbar/MainForm.h"
 
 #include "core/basRegistry.h"
+#include "startmenu/TypedText.h"
 #include "app/STARTUP.h"
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
@@ -68,13 +69,21 @@ MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     AlwaysTopTime.on.Timer = Handler(this, &MainForm::AlwaysTopTime_Timer);
     AlwaysTopTime.WakeOn(Sys().windows);  // ticks only after a change it can see
     ClockTimer.on.Timer = Handler(this, &MainForm::ClockTimer_Timer);
+    TaskList.ButtonClick = Handler(this, &MainForm::TaskList_ButtonClick);
+    TaskList.ButtonMiddleClick = Handler(this, &MainForm::TaskList_ButtonMiddleClick);
+    TaskList.ButtonMenu = Handler(this, &MainForm::TaskList_ButtonMenu);
+    TaskList.DragHover = Handler(this, &MainForm::TaskList_DragHover);
+    TaskList.OverflowClick = Handler(this, &MainForm::TaskList_OverflowClick);
+    TaskList.RoomChanged = Handler(this, &MainForm::TaskList_RoomChanged);
+    TaskList.on.MouseMove = Handler(this, &MainForm::TaskList_MouseMove);
+    TaskFlash.on.Timer = Handler(this, &MainForm::TaskFlash_Timer);
 }
 
 void MainForm::LayOut() {
     SetBorderStyle(BorderStyle::FixedSingle);
     SetRole(WindowRole::Dock);
     SetCaption("Zembrel");
-    SetClientSize(23880, 345);
+    SpanScreen();
     SetBackColor(0x00FFC0C0);
     SetForeColor(0x00FF8080);
     SetFont(VbFont("MS Sans Serif", 8.25, true));
@@ -109,6 +118,23 @@ void MainForm::LayOut() {
     Dater.SetShrinkToFit(true);
     StartButCheck.Move(23760, 0, 90, 375);
     StartButCheck.SetVisible(false);
+    TaskList.SetVisible(false);  // until the load step starts it
+}
+
+void MainForm::SpanScreen() {
+    Screen* screen = Sys().screen;
+    if (!screen) {
+        SetClientSize(23880, 345);
+        return;
+    }
+    // The outer width is the screen's: the client is one border pixel
+    // narrower on each side.
+    SetClientSize(float(screen->Width() - 2 * screen->TwipsPerPixelX()), 345);
+}
+
+void MainForm::ScreensChanged() {
+    SpanScreen();
+    PlaceWindow();
 }
 
 void MainForm::HoverHint(const QString& hint) {
@@ -132,10 +158,17 @@ void MainForm::FileName_Click() {
 // Enter runs the box's text; a command that cannot start leaves it there.
 // The key itself is left to the text box.
 void MainForm::FileName_KeyPress(int& keyAscii) {
+    // Tab completes the name or path typed so far; nothing runs.
+    if (keyAscii == 9) {
+        keyAscii = 0;
+        completion_.Tab(*this, FileName);
+        return;
+    }
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;
-            Sys().launcher->RunCommandLine(FileName.Text(), 1);
+            // A document, folder or URL opens when the text names no program.
+            RunTypedText(*this, FileName.Text());
             FileName.SetText(QString());
             if (Sys().windows) Sys().windows->ReturnFocus(Window());
         },
@@ -167,6 +200,7 @@ void MainForm::Load() {
                                      "StartEasy", 0);
             });
             ResumeNext([&] { MMEasySwitch.SetValue(easy.ToCheckValue()); });
+            ResumeNext([&] { StartTaskList(); });
         },
         [this](const Error&) {
             Sys().messages->Show("Unrecognized error occurred in the startup.", vbExclamation);

@@ -3,6 +3,7 @@
 #include "platform/linux/ProgramsWatch.h"
 
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Session.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -172,8 +173,9 @@ TEST(PlatformRefresh, OnlyTheProgramNamedRunsAndNoneByDefault) {
                 QFile::encodeName(marker) + "\"\nsleep 0.3\n");
     }
     ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
+    X11Session x11;  // none on the offscreen platform
     {
-        LinuxPlatform platform;
+        LinuxPlatform platform(x11);
         bool started = false;
         // Past the watch's first refresh (half a second after the start).
         Until([&] { return (started = started || Children() > 0); }, 1500);
@@ -181,7 +183,7 @@ TEST(PlatformRefresh, OnlyTheProgramNamedRunsAndNoneByDefault) {
         EXPECT_FALSE(QFile::exists(marker));
     }
     {
-        LinuxPlatform platform({.refreshProgram = helper});
+        LinuxPlatform platform(x11, {.refreshProgram = helper});
         bool started = false;
         EXPECT_TRUE(Until([&] {
             started = started || Children() > 0;

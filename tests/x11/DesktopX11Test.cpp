@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,7 +47,13 @@ QRect PictureOf(int i) {
 
 class DesktopX11 : public ::testing::Test {
 protected:
+    DesktopX11() = default;
+    // On an X server of its own of that size.
+    DesktopX11(int width, int height) : display_(std::make_unique<OwnDisplay>(width, height)) {}
     void SetUp() override {
+        if (display_) {
+            ASSERT_TRUE(display_->Ok());
+        }
         if (!x.Ok()) GTEST_SKIP() << "no X server";
     }
     QString DriveC() const { return shell.DataHome() + "/zembrel/drive_c"; }
@@ -89,6 +97,7 @@ protected:
         const QRect g = x.RootGeometry(w);
         ClickAt(g.x() + p.x(), g.y() + p.y(), 2);
     }
+    std::unique_ptr<OwnDisplay> display_;  // made before the connection below
     Xcb x;
     Shell shell;
 };
@@ -154,6 +163,38 @@ TEST_F(DesktopX11, ShownBelowATopBarWithItsFilesAndIconsThenUnloaded) {
     ClickAt(704, 12);
     EXPECT_TRUE(WaitFor([&] { return x.MappedForm(shell.Pid(), "QuickDesktop") == 0; }));
     EXPECT_TRUE(shell.Running());
+}
+
+// The part of an image that is not the list view's white background.
+QRect InkBox(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+class DesktopScaledX11 : public DesktopX11 {
+protected:
+    DesktopScaledX11() : DesktopX11(2048, 1536) {}
+};
+
+// At scale 2 a file's icon fills its picture's place (twice the pixels each
+// way), drawn from the theme's larger image, not a small copy in a corner.
+TEST_F(DesktopScaledX11, AtScale2TheIconsFillTheirPlaces) {
+    Prepare();
+    ASSERT_TRUE(shell.Start({{"QT_SCALE_FACTOR", "2"}}));
+    ClickAt(2 * 704, 2 * 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    auto scaled = [](const QRect& r) { return QRect(r.topLeft() * 2, r.size() * 2); };
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, scaled(PictureOf(4)))) > 0; }));
+    for (int i : {0, 3}) {
+        const QRect ink = InkBox(Grab(x, w, scaled(PictureOf(i))));
+        EXPECT_GE(ink.width(), 44) << i << ": " << ink.width() << " x " << ink.height();
+        EXPECT_GE(ink.height(), 44) << i << ": " << ink.width() << " x " << ink.height();
+        EXPECT_GE(ink.right(), 48) << i << ": reaches past the top-left quarter";
+    }
 }
 
 TEST_F(DesktopX11, AtTheTopOfTheScreenWithTheBarAtTheBottom) {
@@ -242,6 +283,49 @@ TEST_F(DesktopX11, DoubleClickingTheRecycleBinOpensTheTrash) {
     ASSERT_EQ(recs[0].args.size(), 1);
     EXPECT_EQ(recs[0].args[0], QFileInfo(shell.DataHome() + "/Trash/files").canonicalFilePath());
     EXPECT_TRUE(shell.Running());
+}
+
+TEST_F(DesktopX11, ByKeysTheIconViewSelectsEnterOpensTheLastFileAndTabReachesTheFixedIcons) {
+    Prepare();
+    ASSERT_TRUE(shell.Start());
+    Xdo({"mousemove", "1000", "740"});
+    ClickAt(704, 12);  // the desktop switch
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == w; })) << "the window has the keys";
+    Xdo({"mousemove", "1000", "740"});
+    auto key = [](const char* k) {
+        Xdo({"key", k});
+        QThread::msleep(150);
+    };
+    key("Tab");        // on to the "R" button
+    key("shift+Tab");  // back into the icon view
+    key("End");
+    EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\script.sh"; }))
+        << "the last file is the current one: " << Caption(w).toStdString();
+    key("Home");
+    key("Right");
+    EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\other.txt"; }));
+    key("p");
+    key("i");  // "pi": picture.png, not page.html
+    EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\picture.png"; }));
+    key("Home");
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] {
+        for (const test::Record& r : test::ReadRecords(Log()))
+            if (r.args.size() == 1 && r.args[0].endsWith("/DOCS/notes.txt")) return true;
+        return false;
+    })) << "Enter opens the selected file as a double click does";
+
+    // Backwards from the icon view past the six labels' last five to My
+    // Computer, whose Enter starts it as its double click does.
+    for (int i = 0; i < 6; ++i) key("shift+Tab");
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] {
+        for (const test::Record& r : test::ReadRecords(Log()))
+            if (r.args.isEmpty()) return true;
+        return false;
+    })) << "My Computer's EXPLORER.EXE";
 }
 
 }  // namespace

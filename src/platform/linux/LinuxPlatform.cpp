@@ -10,12 +10,14 @@
 #include "platform/linux/MenuWatch.h"
 #include "platform/linux/PrimaryScreen.h"
 #include "platform/linux/Struts.h"
+#include "platform/linux/TaskWindows.h"
 #include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/RecentListing.h"
+#include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
 
@@ -26,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -254,8 +255,7 @@ void QtClipboard::Empty() {
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+    x_.Flush();
     std::fflush(nullptr);
     ::_exit(0);
 }
@@ -278,6 +278,8 @@ bool DriveFileLookup::FileExists(const QString& path) {
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
+    explicit Parts(X11Session& x) : x11(x) {}
+    X11Session& x11;
     QtMessageBoxes messages;
     FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
                               // Told once the bar is up, not in the middle of a read.
@@ -290,6 +292,7 @@ struct LinuxPlatform::Parts {
                                LinuxLauncher::Options o;
                                o.hivePath = registry.Path();
                                o.refreshStartMenu = false;  // the watch below does it
+                               o.session = &x11;
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
@@ -300,13 +303,13 @@ struct LinuxPlatform::Parts {
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
     QtScreen screen;
     LocaleClockText clock;
-    ExitProcessEnd processEnd;
-    X11Windows windows;
+    ExitProcessEnd processEnd{x11};
+    X11Windows windows{x11};
     ScreenWindows screenWindows{windows};
-    BarStruts struts;
+    BarStruts struts{x11};
     SessionEvents session;
-    KeyGrab keys;
-    MenuWatch menus{keys};
+    KeyGrab keys{x11};
+    MenuWatch menus{x11, keys};
     // The icons of the files just listed need no lookup of their own.
     RecentListing listing;
     LinuxFileSystem files{launcher.Drives(), &listing};
@@ -314,17 +317,17 @@ struct LinuxPlatform::Parts {
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
+    TaskWindows tasks{x11};
 };
 
-void LinuxPlatform::AskAtomsAhead() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    std::vector<std::string> names = ShellInstance::AtomNames();
+void LinuxPlatform::AskAtomsAhead(X11Session& x) {
+    if (!x.Available()) return;
+    std::vector<std::string> names = ShellInstance::AtomNames(x.ScreenNumber());
     for (auto more : {KeeperAtoms::Names(), BarStruts::AtomNames()}) names.insert(names.end(), more.begin(), more.end());
-    xcbutil::AskAhead(x11->connection(), names);
+    xcbutil::AskAhead(x.Connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform(Options options) : parts_(std::make_unique<Parts>()) {
+LinuxPlatform::LinuxPlatform(X11Session& x, Options options) : parts_(std::make_unique<Parts>(x)) {
     if (!options.refreshProgram.isEmpty())
         parts_->programs = std::make_unique<ProgramsWatch>(
             ProgramsWatch::ApplicationFolders(),
@@ -342,6 +345,10 @@ LinuxPlatform::LinuxPlatform(Options options) : parts_(std::make_unique<Parts>()
     platform_.clipboard = &parts_->clipboard;
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
+    platform_.tasks = &parts_->tasks;
+    parts_->tasks.SetApplicationIcons([icons = &parts_->icons](const QString& instance, const QString& cls) {
+        return icons->ApplicationIcon(instance, cls);
+    });
 
     // The desktop's requests reach the forms through the session events.
     SessionEvents& session = parts_->session;
