@@ -17,6 +17,7 @@
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/LinuxTray.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/RecentListing.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
@@ -296,10 +297,8 @@ struct LinuxPlatform::Parts {
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
-    // this program run as a helper (see main.cpp).
-    ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
-                           ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
-                                                        {QStringLiteral("--refresh-programs")})};
+    // the shell's program run as a helper (see main.cpp); none without one.
+    std::unique_ptr<ProgramsWatch> programs;
     // The forms read the user's hive over the machine layer shipped with
     // the program.
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
@@ -312,8 +311,10 @@ struct LinuxPlatform::Parts {
     SessionEvents session;
     KeyGrab keys{x11};
     MenuWatch menus{x11, keys};
-    LinuxFileSystem files{launcher.Drives()};
-    LinuxIcons icons{&launcher.Drives()};
+    // The icons of the files just listed need no lookup of their own.
+    RecentListing listing;
+    LinuxFileSystem files{launcher.Drives(), &listing};
+    LinuxIcons icons{&launcher.Drives(), &listing};
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
@@ -328,7 +329,11 @@ void LinuxPlatform::AskAtomsAhead(X11Session& x) {
     xcbutil::AskAhead(x.Connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x)) {
+LinuxPlatform::LinuxPlatform(X11Session& x, Options options) : parts_(std::make_unique<Parts>(x)) {
+    if (!options.refreshProgram.isEmpty())
+        parts_->programs = std::make_unique<ProgramsWatch>(
+            ProgramsWatch::ApplicationFolders(),
+            ProgramsWatch::HelperProcess(options.refreshProgram, {QStringLiteral("--refresh-programs")}));
     platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;
