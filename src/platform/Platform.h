@@ -354,6 +354,22 @@ public:
     virtual bool FileExists(const QString& path) = 0;
 };
 
+// ---------------------------------------------------------------- system tray
+// Other programs' status icons (network, volume, chat), hosted in an area of
+// the bar as square slots in one row, in the order they came.
+class Tray {
+public:
+    virtual ~Tray() = default;
+    // Hosts the icons in area (a child widget of the bar), each in a slot of
+    // slot x slot logical pixels from the area's left edge; countChanged
+    // tells the number of icons whenever it changes (the form sizes the area
+    // to it). False, with one stderr line, when no tray can be hosted here
+    // (another tray serves the screen, no X server).
+    virtual bool Host(QWidget* area, int slot, std::function<void(int count)> countChanged) = 0;
+    // Lets the icons go (they wait for the next tray) and gives up the tray.
+    virtual void Unhost() = 0;
+};
+
 // ---------------------------------------------------------------- task list
 // A window of another program as the task list shows it.
 struct TaskWindow {
@@ -409,12 +425,14 @@ struct Platform {
     MemoryBlocks* memory = nullptr;
     FileLookup* fileLookup = nullptr;
     SessionEvents* session = nullptr;
+    Tray* tray = nullptr;
     TaskList* tasks = nullptr;
 
     // Whether every part is there.
     bool Complete() const {
         return registry && launcher && screen && clock && messages && processEnd && windows &&
-               files && icons && clipboard && memory && fileLookup && session && tasks;
+               files && icons && clipboard && memory && fileLookup && session && tray &&
+               tasks;
     }
 };
 

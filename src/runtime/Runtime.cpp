@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTimer>
 
@@ -469,7 +470,15 @@ void FormRegistry::CollectGarbage() {
     auto dead = std::move(graveyard_);
     graveyard_.clear();
     for (auto& form : dead) form->Silence();
+    if (dead.empty()) return;
     dead.clear();
+    // The style keeps the pictures of its controls (a combo box's frame and
+    // arrow) in the shared pixmap cache under keys that name the control's
+    // palette, which was the discarded form's own: no later window would
+    // find them, yet each would stay until the cache is full (10 MB), some
+    // 45 KB for every opening of the desktop window. The living windows draw
+    // theirs again at their next paint.
+    QPixmapCache::clear();
 }
 
 }  // namespace zem

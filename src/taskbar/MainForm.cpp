@@ -135,6 +135,7 @@ void MainForm::SpanScreen() {
 void MainForm::ScreensChanged() {
     SpanScreen();
     PlaceWindow();
+    PlaceTray();
 }
 
 void MainForm::HoverHint(const QString& hint) {
@@ -201,6 +202,7 @@ void MainForm::Load() {
             });
             ResumeNext([&] { MMEasySwitch.SetValue(easy.ToCheckValue()); });
             ResumeNext([&] { StartTaskList(); });
+            ResumeNext([&] { ShowTray(); });
         },
         [this](const Error&) {
             Sys().messages->Show("Unrecognized error occurred in the startup.", vbExclamation);

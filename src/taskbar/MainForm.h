@@ -9,6 +9,7 @@
 //   MiniMode.cpp      DesktopSwitch; CollapseToMini
 //   Clock.cpp         Clock, Dater, ClockTimer
 //   WindowKeeper.cpp  AlwaysTopSwitch, AlwaysTopTime; the keeper's tick
+//   Tray.cpp          TrayArea: other programs' status icons at the right end
 //   TaskList.cpp      TaskList, TaskFlash: the other programs' windows, in
 //                     the room right of the date (hive switch TaskList)
 #pragma once
@@ -51,6 +52,9 @@ public:
     // The window keeper's tick.
     Timer AlwaysTopTime{*this, "AlwaysTopTime", 1, true};
     Timer ClockTimer{*this, "ClockTimer", 1000, true};
+    // Beyond the bar's own controls, in the room right of the date: the
+    // system tray at the bar's right end (hive value Tray, default 1).
+    HostArea TrayArea{*this, "TrayArea"};
     // The open windows of other programs, right of the date; hidden when
     // the hive's TaskList value is 0.
     TaskBand TaskList{*this, "TaskList"};
@@ -163,6 +167,20 @@ private:
     std::unique_ptr<ChangeWatch> taskWatch_;
 
     TabCompleter completion_;  // Tab in the hint box
+
+    // Tray.cpp
+    // Hosts the tray when the hive's Tray value allows it; Unload lets it go.
+    void ShowTray();
+    void TrayArea_CountChanged(int count);
+    void PlaceTray();
+    void PlaceTrayArea();
+    // The tray's width in the bar's pixels; 0 while it shows no icon.
+    int TrayWidthPx() const;
+    int trayIcons_ = 0;
+    bool trayHosted_ = false;
+
+public:
+    ~MainForm() override;
 };
 
 }  // namespace zem

@@ -17,9 +17,6 @@
 namespace zem {
 
 namespace {
-// The room kept free at the bar's right end (for a tray); none yet.
-constexpr int kReservedRightPx = 0;
-
 // A menu in the bar's colours and font.
 QMenu* BarMenu(QWidget* parent) {
     auto* m = new QMenu(parent);
@@ -46,7 +43,7 @@ void MainForm::StartTaskList() {
 }
 
 // From the date's right edge (nothing the bar places lies right of it) to
-// the bar's or the screen's right edge, less the room kept at the end.
+// the bar's or the screen's right edge, less the tray's room at the end.
 void MainForm::PlaceTaskList() {
     const float dateRight = Dater.Left() + Dater.Width();
     const int left = ToPixelsX(dateRight);
@@ -55,7 +52,7 @@ void MainForm::PlaceTaskList() {
     const int screenRight = int(screen.Width() / screen.TwipsPerPixelX());
     const int clientLeft = ToPixelsX(Left()) + Client()->mapTo(Window(), QPoint(0, 0)).x();
     const int right = std::min(Client()->width(), screenRight - clientLeft);
-    const int width = std::max(0, right - kReservedRightPx - left);
+    const int width = std::max(0, right - TrayWidthPx() - left);
     TaskList.Move(dateRight, 0, ToTwipsX(width), ScaleHeight());
 }
 
@@ -129,7 +126,7 @@ void MainForm::TaskList_OverflowClick(QPoint at) {
 }
 
 void MainForm::TaskList_RoomChanged() {
-    if (TaskList.Visible()) PlaceTaskList();
+    PlaceTray();  // places the list too
 }
 
 // The band is the bar's free part: the hover rule and an empty hint.

@@ -332,6 +332,21 @@ QStringList Lines(const std::vector<LaunchCall>& calls) {
     return out;
 }
 
+bool FakeTray::Host(QWidget* a, int s, std::function<void(int)> countChanged) {
+    ++hosts;
+    if (refuse) return false;
+    area = a;
+    slot = s;
+    changed = std::move(countChanged);
+    return true;
+}
+
+void FakeTray::Unhost() {
+    ++unhosts;
+    area = nullptr;
+    changed = nullptr;
+}
+
 QStringList Texts(const std::vector<MessageCall>& shown) {
     QStringList out;
     for (const MessageCall& m : shown) out << m.text;
@@ -339,9 +354,9 @@ QStringList Texts(const std::vector<MessageCall>& shown) {
 }
 
 FakeShell::FakeShell()
-    : platform{&registry, &launcher, &screen,     &clock,   &messages,
-               &processEnd, &windows, &files,     &icons,   &clipboard,
-               &memory,   &fileLookup, &session, &tasks},
+    : platform{&registry, &launcher, &screen,  &clock,   &messages,
+               &processEnd, &windows, &files,  &icons,   &clipboard,
+               &memory,   &fileLookup, &session, &tray, &tasks},
       forms(platform) {}
 
 FakeShell::~FakeShell() = default;

@@ -292,6 +292,22 @@ private:
 };
 
 // The whole fake platform and a form registry over it.
+// A tray that hosts nothing itself: it records what the bar gives it, and a
+// test sets the number of icons (SetCount) as programs would dock.
+class FakeTray : public Tray {
+public:
+    QWidget* area = nullptr;
+    int slot = 0;
+    int hosts = 0, unhosts = 0;
+    bool refuse = false;  // another tray serves the screen
+    std::function<void(int)> changed;
+    bool Host(QWidget* a, int s, std::function<void(int)> countChanged) override;
+    void Unhost() override;
+    void SetCount(int count) {
+        if (changed) changed(count);
+    }
+};
+
 struct FakeShell {
     FakeRegistry registry;
     FakeLauncher launcher;
@@ -306,6 +322,7 @@ struct FakeShell {
     FakeMemory memory;
     FakeFiles fileLookup;
     SessionEvents session;
+    FakeTray tray;
     FakeTaskList tasks;
     Platform platform;
     FormRegistry forms;

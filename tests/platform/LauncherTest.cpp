@@ -7,7 +7,10 @@
 #include "platform/Hive.h"
 #include "platform/linux/Drives.h"
 #include "platform/linux/LaunchResolver.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/NativeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -657,6 +661,41 @@ TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\nofolder\\x.txt"), 3);
     EXPECT_EQ(launcher->OpenWithAssociation(0, "Q:\\x.txt"), 3);
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\..\\x.txt"), 3);
+}
+
+// A name that is not UTF-8 (Latin-1 "caf\xe9") is listed, typed and opened
+// with the bytes it has on disk: the program started is that file.
+TEST_F(StartTest, ANameThatIsNotUtf8IsListedAndOpenedWithItsOwnBytes) {
+    const QByteArray folder = EncodeNativeName(c) + "/Docs";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray file = folder + "/caf\xe9 \xff.sh";
+    const QString marker = tmp.path() + "/ran";
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        ASSERT_GE(fd, 0);
+        const QByteArray script = "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(marker) + "'\n";
+        ASSERT_EQ(::write(fd, script.constData(), size_t(script.size())), script.size());
+        ::close(fd);
+    }
+    LinuxFileSystem fs(launcher->Drives());
+    const QStringList names = fs.ListFiles("C:\\Docs", "*.*");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0].startsWith("caf")) << "shown, with a mark for each odd byte";
+    EXPECT_EQ(EncodeNativeName(names[0]), QByteArray("caf\xe9 \xff.sh"));
+    EXPECT_TRUE(fs.Exists("C:\\Docs\\" + names[0]));
+    LinuxIcons icons(&launcher->Drives());
+    EXPECT_EQ(icons.TypeOf(DecodeNativeName(file.toStdString())), "application/x-shellscript");
+
+    EXPECT_GT(launcher->OpenWithAssociation(0, "C:\\Docs\\" + names[0]), 32);
+    QByteArray ran;
+    for (int i = 0; i < 250 && ran.isEmpty(); ++i) {
+        QFile f(marker);
+        if (f.open(QIODevice::ReadOnly)) ran = f.readAll();
+        if (ran.isEmpty()) QThread::msleep(20);
+    }
+    EXPECT_EQ(ran, file);
+    // Qt's own removal of the temporary folder could not name the file.
+    ::unlink(file.constData());
 }
 
 // The programs submenu builds "C:\\name" at a drive's root and hands it on

@@ -403,6 +403,7 @@ TEST(FormRegistryPlatform, EveryPartMustBePresent) {
         [](Platform& p) { p.memory = nullptr; },
         [](Platform& p) { p.fileLookup = nullptr; },
         [](Platform& p) { p.session = nullptr; },
+        [](Platform& p) { p.tray = nullptr; },
         [](Platform& p) { p.tasks = nullptr; }};
     for (auto dropOne : drop) {
         Platform p = shell.platform;

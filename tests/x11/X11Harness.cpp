@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zem::x11 {
@@ -320,6 +321,13 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         unsetenv("QT_NO_GLIB");
         for (const auto& [k, v] : extraEnv)
             setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
+        if (captureStderr) {
+            const int fd = ::open(QFile::encodeName(StderrLog()).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 2);
+                ::close(fd);
+            }
+        }
         if (asNobody && geteuid() == 0) {
             const passwd* pw = getpwnam("nobody");
             if (!pw || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(126);

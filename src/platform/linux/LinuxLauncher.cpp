@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxLauncher.h"
 
 #include "platform/Errors.h"
+#include "platform/linux/NativeName.h"
 #include "platform/linux/Spawn.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ AppLaunch LaunchApp(GDesktopAppInfo* info, const QStringList& items, const QStri
     }
     GStringList uris;
     for (const QString& item : items) {
-        const GObjectPtr<GFile> f(g_file_new_for_commandline_arg(QFile::encodeName(item).constData()));
+        const GObjectPtr<GFile> f(g_file_new_for_commandline_arg(EncodeNativeName(item).constData()));
         gio::Append(uris, g_file_get_uri(f.get()));
     }
     ChildSetup setup;
@@ -324,7 +325,7 @@ int LinuxLauncher::Open(const QString& file, QString* why) {
         native = FromCurrentFolder(file);
     }
     if (!native) return kPathNotFound;
-    const QByteArray path = QFile::encodeName(*native);
+    const QByteArray path = EncodeNativeName(*native);  // the name's bytes on disk
     struct stat st;
     if (::stat(path.constData(), &st) != 0) {
         if (errno == EACCES) return kAccessDenied;

@@ -15,7 +15,9 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/LinuxTray.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/RecentListing.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
@@ -295,10 +297,8 @@ struct LinuxPlatform::Parts {
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
-    // this program run as a helper (see main.cpp).
-    ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
-                           ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
-                                                        {QStringLiteral("--refresh-programs")})};
+    // the shell's program run as a helper (see main.cpp); none without one.
+    std::unique_ptr<ProgramsWatch> programs;
     // The forms read the user's hive over the machine layer shipped with
     // the program.
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
@@ -311,11 +311,14 @@ struct LinuxPlatform::Parts {
     SessionEvents session;
     KeyGrab keys{x11};
     MenuWatch menus{x11, keys};
-    LinuxFileSystem files{launcher.Drives()};
-    LinuxIcons icons{&launcher.Drives()};
+    // The icons of the files just listed need no lookup of their own.
+    RecentListing listing;
+    LinuxFileSystem files{launcher.Drives(), &listing};
+    LinuxIcons icons{&launcher.Drives(), &listing};
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
+    LinuxTray tray{x11};
     TaskWindows tasks{x11};
 };
 
@@ -326,7 +329,11 @@ void LinuxPlatform::AskAtomsAhead(X11Session& x) {
     xcbutil::AskAhead(x.Connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x)) {
+LinuxPlatform::LinuxPlatform(X11Session& x, Options options) : parts_(std::make_unique<Parts>(x)) {
+    if (!options.refreshProgram.isEmpty())
+        parts_->programs = std::make_unique<ProgramsWatch>(
+            ProgramsWatch::ApplicationFolders(),
+            ProgramsWatch::HelperProcess(options.refreshProgram, {QStringLiteral("--refresh-programs")}));
     platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;
@@ -340,6 +347,7 @@ LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x))
     platform_.clipboard = &parts_->clipboard;
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
+    platform_.tray = &parts_->tray;
     platform_.tasks = &parts_->tasks;
     parts_->tasks.SetApplicationIcons([icons = &parts_->icons](const QString& instance, const QString& cls) {
         return icons->ApplicationIcon(instance, cls);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,15 @@ class X11Session;
 
 class LinuxPlatform {
 public:
+    struct Options {
+        // The shell's own program, run with --refresh-programs to bring the
+        // Programs folder up to date while the platform lives; empty (any
+        // other program hosting the platform): no refresh is ever started.
+        QString refreshProgram;
+    };
     // The X parts work through the session (not Available(): without X);
     // it outlives the platform.
-    explicit LinuxPlatform(X11Session& x);
+    explicit LinuxPlatform(X11Session& x, Options options = {});
     ~LinuxPlatform();
     Platform& Get() { return platform_; }
     // Asks the X server now for the atoms the shell's X parts intern as

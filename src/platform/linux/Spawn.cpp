@@ -1,5 +1,7 @@
 #include "platform/linux/Spawn.h"
 
+#include "platform/linux/NativeName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -85,7 +87,7 @@ int PrepareChild(const char* dir) {
 SpawnResult SpawnDetached(const QString& program, const QStringList& args, const QString& workDir) {
     SpawnResult result;
     // Everything the children need is made before the fork.
-    const QByteArray path = QFile::encodeName(program);
+    const QByteArray path = EncodeNativeName(program);
     const QByteArray dir = QFile::encodeName(workDir);
     std::vector<QByteArray> bytes;
     bytes.push_back(path);
