@@ -26,7 +26,7 @@ void MainForm::ShowTray() {
     // One square slot per icon, as high as the bar's inside.
     const int slot = ToPixelsY(345);
     trayHosted_ = Sys().tray->Host(TrayArea.Widget(), slot,
-                                   [this](int count) { TrayArea_CountChanged(count); });
+                                   Handler(this, &MainForm::TrayArea_CountChanged));
     PlaceTray();
 }
 
