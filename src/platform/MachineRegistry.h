@@ -36,6 +36,7 @@ public:
     // The machine layer is never written: a batch is the user layer's.
     void BeginBatch() override { user_.BeginBatch(); }
     void EndBatch() override { user_.EndBatch(); }
+    QString LastFailure() const override { return user_.LastFailure(); }
 
     std::size_t OpenHandles() const { return handles_.size(); }
 

@@ -73,6 +73,10 @@ public:
     // start-up writes); a store may also commit each write at once.
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
+    // Why the last write that failed was refused, in words for the user
+    // (the disk is full, the folder is read-only); empty when the store
+    // cannot tell.
+    virtual QString LastFailure() const { return QString(); }
 };
 
 // Holds a registry batch open for its lifetime.
@@ -97,6 +101,9 @@ public:
     virtual std::int64_t RunCommandLine(const QString& commandLine, int style) = 0;
     // The "Open" verb: > 32 on success, 2 no such file, 31 no application.
     virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
+    // The longest command line, in characters, that RunCommandLine can be
+    // given here: the boxes a command is typed into hold this much.
+    virtual qsizetype CommandLineLimit() = 0;
 };
 
 // ---------------------------------------------------------------- screen

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace zem {
 
 namespace {
@@ -56,7 +58,9 @@ void SetUpChild(gpointer data) {
 // One line on stderr for every launch that fails: the handlers that start
 // programs show nothing, so this is where the user can find out why.
 void LogFailure(const char* verb, const QString& what, const QString& why) {
-    std::fprintf(stderr, "zembrel: cannot %s \"%s\": %s\n", verb, what.toLocal8Bit().constData(),
+    QString shown = what;
+    shown.replace(QChar(0), QLatin1String("\\0"));  // a NUL would end the line early
+    std::fprintf(stderr, "zembrel: cannot %s \"%s\": %s\n", verb, shown.toLocal8Bit().constData(),
                  why.toLocal8Bit().constData());
 }
 
@@ -78,16 +82,24 @@ QByteArray AbsolutePath() {
     return keep.join(':');
 }
 
-// Whether an entry's program can be started: a bare name must be on the
-// absolute entries of PATH (GIO itself would also look in relative ones, and
-// its launch helper would report a program it cannot find as started).
-bool ProgramFound(GDesktopAppInfo* info, const QByteArray& path) {
+// Whether an entry's program can be started, checked before the launch:
+// GIO's launch helper reports a program it cannot exec as started, so only
+// what is found here is ever launched. An absolute path must be an
+// executable file; a bare name must be one on the absolute entries of PATH
+// (GIO itself would also look in relative ones). A relative path
+// ("./prog", "bin/prog") would name a file in whatever folder the program
+// starts in: it names no program, as a missing one does. Empty when the
+// program is there, else why not.
+QString ProgramMissing(GDesktopAppInfo* info, const QByteArray& path) {
     const char* exe = g_app_info_get_executable(G_APP_INFO(info));
-    if (!exe || !*exe) return false;
-    if (std::strchr(exe, '/')) return true;  // a path: GIO runs it as named
+    if (!exe || !*exe) return QStringLiteral("the entry names no program");
+    const QString name = QFile::decodeName(exe);
+    if (exe[0] == '/') return IsExecutableFile(name) ? QString() : "program not found: " + name;
+    if (std::strchr(exe, '/'))
+        return "program not found: " + name + " (a relative path names no program)";
     for (const QByteArray& dir : path.split(':'))
-        if (!dir.isEmpty() && IsExecutableFile(QFile::decodeName(dir + '/' + exe))) return true;
-    return false;
+        if (!dir.isEmpty() && IsExecutableFile(QFile::decodeName(dir + '/' + exe))) return QString();
+    return "program not found: " + name;
 }
 
 // Launches a desktop entry with files or URIs. workDir: the started
@@ -98,9 +110,9 @@ bool ProgramFound(GDesktopAppInfo* info, const QByteArray& path) {
 AppLaunch LaunchApp(GDesktopAppInfo* info, const QStringList& items, const QString& workDir) {
     AppLaunch out;
     const QByteArray searchPath = AbsolutePath();
-    if (!ProgramFound(info, searchPath)) {
+    if (const QString missing = ProgramMissing(info, searchPath); !missing.isEmpty()) {
         out.spawnError = G_SPAWN_ERROR_NOENT;
-        out.message = QStringLiteral("program not found");
+        out.message = missing;
         return out;
     }
     GStringList uris;
@@ -248,6 +260,12 @@ std::int64_t LinuxLauncher::Start(const QString& commandLine, int style) {
     }
     styler_.Watch(pid, style);
     return pid;
+}
+
+qsizetype LinuxLauncher::CommandLineLimit() {
+    qsizetype environment = 0;
+    for (char** e = environ; e && *e; ++e) environment += qsizetype(std::strlen(*e) + 1 + sizeof(char*));
+    return CommandLineRoom(::sysconf(_SC_ARG_MAX), environment);
 }
 
 int LinuxLauncher::OpenWithAssociation(std::uintptr_t owner, const QString& file) {

@@ -45,6 +45,8 @@ public:
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+    // CommandLineRoom for this system's ARG_MAX and this process's environment.
+    qsizetype CommandLineLimit() override;
 
     const DriveMap& Drives() const { return drives_; }
     const LaunchResolver& Resolver() const { return resolver_; }
