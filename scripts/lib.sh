@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   adwaita-icon-theme hicolor-icon-theme shared-mime-info desktop-file-utils
   xdg-utils procps dbus-daemon tzdata
+  clang libclang-rt-14-dev
 )
 
 ensure_packages() {
