@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zem::x11 {
@@ -224,6 +225,11 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         unsetenv("QT_NO_GLIB");
         for (const auto& [k, v] : extraEnv)
             setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
+        if (!stderrPath.isEmpty()) {
+            const int fd = open(QFile::encodeName(stderrPath).constData(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(125);
+        }
         if (asNobody && geteuid() == 0) {
             const passwd* pw = getpwnam("nobody");
             if (!pw || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(126);

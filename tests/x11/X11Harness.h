@@ -81,6 +81,8 @@ public:
     void WriteHive(const QByteArray& text);
     // Run the shell as the unprivileged user nobody (file modes bind it).
     bool asNobody = false;
+    // When set, the shell's stderr goes to this file instead of the suite's.
+    QString stderrPath;
     // Starts the shell and waits for its bar to be mapped.
     bool Start(const std::map<QString, QString>& extraEnv = {});
     void Stop();
