@@ -307,6 +307,11 @@ TEST_F(SettingsDialog, TheHiveFileRefusingASaveKeepsTheDialogOpen) {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/zembrel";
     QDir().mkpath(folder);
+    // Whatever happens, nothing stays mounted.
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(folder)};
     struct Case {
         const char* what;
         std::function<bool()> make;  // false: cannot be made here
