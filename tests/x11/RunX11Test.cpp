@@ -68,7 +68,8 @@ private:
         while (!stop_) {
             ::poll(&p, 1, 50);
             while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
-                if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) Answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+                if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                    Answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
                 free(e);
             }
         }
@@ -92,7 +93,8 @@ private:
         n.selection = req.selection;
         n.target = req.target;
         n.property = property;
-        xcb_send_event(conn_, 0, req.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_send_event(conn_, 0, req.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&n));
         xcb_flush(conn_);
     }
 

@@ -212,30 +212,25 @@ bool RecentlyModified(const timespec& mtime) {
 
 void FileRegistry::Load() {
     const QByteArray file = QFile::encodeName(path_);
+    auto noFile = [this] {
+        doc_ = HiveDocument::Empty();
+        id_.reset();
+        racy_ = false;
+    };
     QString why;
     QByteArray bytes;
     struct stat st {};
     // Only a regular file is ever opened, and never in a way that can wait:
     // a FIFO, a socket or a device in its place is set aside unopened.
     if (::stat(file.constData(), &st) != 0) {
-        if (errno == ENOENT) {
-            doc_ = HiveDocument::Empty();
-            id_.reset();
-            racy_ = false;
-            return;
-        }
+        if (errno == ENOENT) return noFile();
         why = ErrnoText(errno);
     } else if (!S_ISREG(st.st_mode)) {
         why = KindOf(st.st_mode);
     } else {
         // Checked again on what was opened: the name may lead elsewhere now.
         const UniqueFd fd(::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (!fd && errno == ENOENT) {
-            doc_ = HiveDocument::Empty();
-            id_.reset();
-            racy_ = false;
-            return;
-        }
+        if (!fd && errno == ENOENT) return noFile();
         if (!fd) why = ErrnoText(errno);
         else if (::fstat(fd.Get(), &st) != 0) why = ErrnoText(errno);
         else if (!S_ISREG(st.st_mode)) why = KindOf(st.st_mode);
@@ -258,9 +253,7 @@ void FileRegistry::Load() {
         }
         why = "not a settings file: " + error;
     }
-    doc_ = HiveDocument::Empty();
-    id_.reset();
-    racy_ = false;
+    noFile();
     SetAside(why);
 }
 

@@ -112,10 +112,11 @@ QString ProgramMissing(GDesktopAppInfo* info, const QByteArray& path) {
 // whose program it cannot find, so that program is named when it is the
 // reason; else the entry is no valid one.
 QString EntryProblem(const QByteArray& file) {
-    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> keys(g_key_file_new(), &g_key_file_free);
+    using KeyFilePtr = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
+    const KeyFilePtr keys(g_key_file_new(), &g_key_file_free);
     if (g_key_file_load_from_file(keys.get(), file.constData(), G_KEY_FILE_NONE, nullptr)) {
-        const GCharPtr exec(
-            g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        const GCharPtr exec(g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                  G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
         gchar** argv = nullptr;
         if (exec && g_shell_parse_argv(exec.get(), nullptr, &argv, nullptr)) {
             const gio::GStrvPtr words(argv);
@@ -288,7 +289,8 @@ std::int64_t LinuxLauncher::Start(const QString& commandLine, int style) {
 
 qsizetype LinuxLauncher::CommandLineLimit() {
     qsizetype environment = 0;
-    for (char** e = environ; e && *e; ++e) environment += qsizetype(std::strlen(*e) + 1 + sizeof(char*));
+    for (char** e = environ; e && *e; ++e)
+        environment += qsizetype(std::strlen(*e) + 1 + sizeof(char*));
     return CommandLineRoom(::sysconf(_SC_ARG_MAX), environment);
 }
 

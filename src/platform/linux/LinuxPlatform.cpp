@@ -162,7 +162,8 @@ void ZoneFileWatch::WatchFile() {
     // Follows the link to the file itself; none while the name leads nowhere.
     const int wd = inotify_add_watch(fd_.Get(), path_.c_str(),
                                      IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
-    if (fileWatch_ >= 0 && fileWatch_ != wd && fileWatch_ != folderWatch_) inotify_rm_watch(fd_.Get(), fileWatch_);
+    if (fileWatch_ >= 0 && fileWatch_ != wd && fileWatch_ != folderWatch_)
+        inotify_rm_watch(fd_.Get(), fileWatch_);
     fileWatch_ = wd;
 }
 
