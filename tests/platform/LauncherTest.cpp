@@ -606,6 +606,13 @@ TEST_F(StartTest, EveryFailureWritesOneLineToStderr) {
          "zembrel: cannot start \"garbage\": " + bin + "/garbage: Exec format error\n"},
         {[&] { EXPECT_EQ(launcher->OpenWithAssociation(0, c + "/missing.txt"), 2); },
          "zembrel: cannot open \"" + c + "/missing.txt\": not found\n"},
+        // A pasted NUL is named, and shown, not cutting the line short.
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("echo a" + QString(QChar(0)) + "b", 1), Error); },
+         "zembrel: cannot start \"echo a\\0b\": it holds a NUL character, which no command line "
+         "can\n"},
+        // A very long command line is named by its start and length.
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("nosuch " + QString(1000, 'x'), 1), Error); },
+         "zembrel: cannot start \"nosuch " + QString(293, 'x') + "... (1007 characters)\": not found\n"},
     };
     for (const auto& k : cases) EXPECT_EQ(CapturedStderr(k.act), k.line);
     EXPECT_EQ(CapturedStderr([&] { launcher->RunCommandLine("echo hi", 1); }), "")
