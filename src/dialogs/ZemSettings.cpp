@@ -56,6 +56,8 @@ void ZemSettings::Load() {
 // saying which value was not saved and why.
 void ZemSettings::ZemSaveSettings_Click() {
     Registry& reg = *Sys().registry;
+    // A write the disk refuses is told here, once, not by the store as well.
+    const CallerTellsFailures tellsHere(reg);
     QString current;
     auto store = [&](const QString& name, const RegValue& value) {
         current = name;

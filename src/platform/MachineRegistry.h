@@ -37,6 +37,7 @@ public:
     void BeginBatch() override { user_.BeginBatch(); }
     void EndBatch() override { user_.EndBatch(); }
     QString LastFailure() const override { return user_.LastFailure(); }
+    void SetCallerTellsFailures(bool on) override { user_.SetCallerTellsFailures(on); }
 
     std::size_t OpenHandles() const { return handles_.size(); }
 

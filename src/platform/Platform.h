@@ -77,6 +77,23 @@ public:
     // (the disk is full, the folder is read-only); empty when the store
     // cannot tell.
     virtual QString LastFailure() const { return QString(); }
+    // While on, a write that fails is not told to the user by the store (it
+    // is still logged): the caller that asked for it tells the user itself.
+    virtual void SetCallerTellsFailures(bool on) { (void)on; }
+};
+
+// Makes the holder the one that tells the user of failed writes while alive.
+class CallerTellsFailures {
+public:
+    explicit CallerTellsFailures(Registry& registry) : registry_(registry) {
+        registry_.SetCallerTellsFailures(true);
+    }
+    ~CallerTellsFailures() { registry_.SetCallerTellsFailures(false); }
+    CallerTellsFailures(const CallerTellsFailures&) = delete;
+    CallerTellsFailures& operator=(const CallerTellsFailures&) = delete;
+
+private:
+    Registry& registry_;
 };
 
 // Holds a registry batch open for its lifetime.

@@ -294,6 +294,7 @@ TEST_F(SettingsDialog, AWriteTheDiskRefusesStopsTheSaveThereAndSaysWhy) {
     ASSERT_TRUE(shell.forms.IsLoaded<ZemSettings>());
     EXPECT_TRUE(d.Window()->isVisible());
     EXPECT_EQ(d.DesktopPath.Text(), "C:\\kept");
+    EXPECT_FALSE(shell.registry.callerTells) << "the store tells other writes' failures again";
     // With room again, the same save goes through and closes the dialog.
     shell.registry.failSetOf.clear();
     Save(d);
@@ -362,6 +363,12 @@ TEST_F(SettingsDialog, TheHiveFileRefusingASaveKeepsTheDialogOpen) {
             EXPECT_EQ(d.DesktopPath.Text(), "C:\\kept");
             EXPECT_TRUE(GetRegistryValue(hive, HKEY_LOCAL_MACHINE, kSettingsKey, "DesktopPath")
                             .IsEmptyText());
+            // Told by the dialog alone; a later failed write elsewhere is
+            // still told once by the store.
+            EXPECT_EQ(shell.messages.shown.size(), 1u);
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+            SetRegistryValue(hive, HKEY_LOCAL_MACHINE, kSettingsKey, "Position", 1234);
+            EXPECT_EQ(problems.size(), 1);
             shell.forms.Unload<ZemSettings>();
             shell.Settle();
             shell.platform.registry = &shell.registry;

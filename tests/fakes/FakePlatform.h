@@ -34,6 +34,8 @@ public:
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
     QString LastFailure() const override { return failure; }
+    void SetCallerTellsFailures(bool on) override { callerTells = on; }
+    bool callerTells = false;
     // Records the options and access rights asked for.
     long OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options, std::uint32_t access,
                    HKEY* result) override;

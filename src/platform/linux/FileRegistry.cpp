@@ -157,6 +157,10 @@ bool FileRegistry::FileId::Same(const FileId& o) const {
 }
 
 void FileRegistry::Report(int kind, const QString& message) {
+    if (kind == kUnwritable && callerTells_) {
+        std::fprintf(stderr, "zembrel: %s\n", message.toLocal8Bit().constData());
+        return;
+    }
     if (reported_ & unsigned(kind)) return;
     reported_ |= unsigned(kind);
     std::fprintf(stderr, "zembrel: %s\n", message.toLocal8Bit().constData());

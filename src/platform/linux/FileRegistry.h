@@ -64,6 +64,8 @@ public:
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
     QString LastFailure() const override { return lastFailure_; }
+    // While on, a failed write is only logged: it is not counted as told.
+    void SetCallerTellsFailures(bool on) override { callerTells_ = on; }
     // The first write of a batch takes the lock and the file's latest state;
     // the lock is held until the batch ends, when the file is written once.
     // A failed write is reported as any other and drops what was staged.
@@ -120,6 +122,7 @@ private:
     UniqueFd batchLock_;  // the lock file while a batch holds the lock
     bool lockTimedOut_ = false;  // the last wait for the lock ran out
     QString lastFailure_;        // why the last write failed, for the user
+    bool callerTells_ = false;   // the caller tells the user of failed writes
     bool staged_ = false; // doc_ holds writes the file does not have yet
     QObject flushContext_;  // ends a pending commit's timer with the registry
 };
