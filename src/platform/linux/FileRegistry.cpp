@@ -7,6 +7,11 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -59,11 +64,11 @@ bool ReadAll(int fd, qsizetype expected, QByteArray* out) {
 }
 
 // How long a write waits for another process's lock before it fails, and,
-// after one such wait ran out, how long the following ones wait until the
-// lock is taken again: a lock held for good costs the shell one pause, not
+// while the waiter left by such a wait is still queued, how long the
+// following ones try: a lock held for good costs the shell one pause, not
 // one per write.
 constexpr int kLockWaitMs = 2000;
-constexpr int kLockWaitAfterTimeoutMs = 100;
+constexpr int kLockTryMs = 100;
 constexpr int kLockPollMs = 10;
 
 std::int64_t MonotonicMs() {
@@ -72,12 +77,34 @@ std::int64_t MonotonicMs() {
     return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Holds an exclusive advisory lock on the lock file while alive. The lock
-// is tried without blocking until waitMs have passed: another process that
-// holds it never freezes the shell.
+}  // namespace
+
+// One blocking wait for the lock, on a thread of its own: the kernel queues
+// waiters fairly, where polling would let a writer that writes again and
+// again starve this one. The thread waits on a second descriptor of the same
+// open lock file, so the lock it takes is the writer's; it closes that
+// descriptor when its wait ends, and once the writer has given up (closed
+// its own), that releases the lock again at once.
+struct FileRegistry::LockWait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    int err = 0;
+    bool Finished() {
+        const std::lock_guard<std::mutex> g(m);
+        return finished;
+    }
+};
+
+namespace {
+
+// Holds an exclusive advisory lock on the lock file while alive. Another
+// process holding it is waited for waitMs at most, so it never freezes the
+// shell; a wait that runs out leaves its waiter in *straggler, and while that
+// one is still queued, later locks are only tried for a moment.
 class LockFile {
 public:
-    LockFile(const QString& path, int waitMs) {
+    LockFile(const QString& path, int waitMs, std::shared_ptr<FileRegistry::LockWait>* straggler) {
         // Non-blocking open: a lock file that is a FIFO never waits for a writer.
         fd_.Reset(::open(QFile::encodeName(path).constData(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
@@ -85,17 +112,37 @@ public:
             err_ = errno;
             return;
         }
-        const std::int64_t deadline = MonotonicMs() + waitMs;
-        while (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK || MonotonicMs() >= deadline) {
-                timedOut_ = errno == EWOULDBLOCK;
-                err_ = errno;
-                fd_.Reset();
-                return;
-            }
-            ::usleep(kLockPollMs * 1000);
+        if (TryFor(0)) return;
+        if (*straggler && !(*straggler)->Finished()) {
+            if (!TryFor(kLockTryMs)) Fail(EWOULDBLOCK);
+            return;
         }
+        straggler->reset();
+        const int second = ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0);
+        if (second < 0) {
+            if (!TryFor(waitMs)) Fail(EWOULDBLOCK);
+            return;
+        }
+        auto wait = std::make_shared<FileRegistry::LockWait>();
+        std::thread([wait, second] {
+            int rc;
+            while ((rc = ::flock(second, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            const int err = rc == 0 ? 0 : errno;
+            ::close(second);  // the writer's descriptor keeps the lock while it is open
+            const std::lock_guard<std::mutex> g(wait->m);
+            wait->finished = true;
+            wait->err = err;
+            wait->cv.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> g(wait->m);
+        if (wait->cv.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return wait->finished; })) {
+            if (wait->err != 0) Fail(wait->err);
+            return;
+        }
+        g.unlock();
+        *straggler = std::move(wait);
+        Fail(EWOULDBLOCK);
     }
     bool Held() const { return fd_.Valid(); }
     int Err() const { return err_; }
@@ -105,6 +152,26 @@ public:
     UniqueFd Release() { return std::move(fd_); }
 
 private:
+    // Tries without blocking until ms have passed.
+    bool TryFor(int ms) {
+        const std::int64_t deadline = MonotonicMs() + ms;
+        for (;;) {
+            if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                Fail(errno);
+                return true;  // a failure, not a wait
+            }
+            if (MonotonicMs() >= deadline) return false;
+            ::usleep(kLockPollMs * 1000);
+        }
+    }
+    void Fail(int err) {
+        err_ = err;
+        timedOut_ = err == EWOULDBLOCK;
+        fd_.Reset();
+    }
+
     UniqueFd fd_;
     int err_ = 0;
     bool timedOut_ = false;
@@ -298,8 +365,7 @@ long FileRegistry::Commit(const EditFn& edit) {
     }
     if (!QDir().mkpath(dir_)) return Unwritable("cannot create the folder", errno ? errno : EACCES);
     const QString lockPath = path_ + ".lock";
-    LockFile lock(lockPath, lockTimedOut_ ? kLockWaitAfterTimeoutMs : kLockWaitMs);
-    lockTimedOut_ = lock.TimedOut();
+    LockFile lock(lockPath, kLockWaitMs, &lockWait_);
     if (lock.TimedOut())
         return Unwritable(QString("another program holds %1").arg(lockPath));
     if (!lock.Held()) return Unwritable("cannot lock the settings", lock.Err());

@@ -19,10 +19,11 @@
 // the hive, on the latest state of the file (checked again under the lock,
 // so writers in several processes never lose each other's values), and
 // written atomically (temporary file, fsync, rename). The lock is waited for
-// about two seconds at most: a lock another process holds longer fails the
-// write as a folder that cannot be written does (reported once), and the
-// following writes wait only briefly until the lock is free again, so the
-// shell never freezes for another process. Only the lines of the
+// about two seconds at most (in the kernel's fair queue, on a thread of its
+// own): a lock another process holds longer fails the write as a folder that
+// cannot be written does (reported once), and while that wait is still
+// queued the following writes only try for a moment, so the shell never
+// freezes for another process. Only the lines of the
 // value written change (HiveDocument::WithValue). A new file is 0600; an
 // existing one keeps its mode (and, where allowed, its owner); a file
 // without its owner's write bit is never written: the change fails as in a
@@ -38,6 +39,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -71,6 +73,8 @@ public:
     // A failed write is reported as any other and drops what was staged.
     void BeginBatch() override;
     void EndBatch() override;
+
+    struct LockWait;  // a wait for the lock on a thread of its own
 
     std::size_t OpenHandles() const { return handles_.size(); }
     // How many times the file's contents have been read.
@@ -120,7 +124,8 @@ private:
     HKEY next_ = 0x1000;
     int batchDepth_ = 0;
     UniqueFd batchLock_;  // the lock file while a batch holds the lock
-    bool lockTimedOut_ = false;  // the last wait for the lock ran out
+    // The waiter a wait for the lock that ran out left queued, if any.
+    std::shared_ptr<LockWait> lockWait_;
     QString lastFailure_;        // why the last write failed, for the user
     bool callerTells_ = false;   // the caller tells the user of failed writes
     bool staged_ = false; // doc_ holds writes the file does not have yet
