@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/MemoryTrim.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/X11Session.h"
 #include "ui/Artwork.h"
 
 #include <QApplication>
@@ -141,7 +142,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     displayFailure.Done();
     ownQt.Drop();
-    zem::LinuxPlatform::AskAtomsAhead();
+    // The shell's one X session over Qt's connection, for every X part.
+    zem::X11Session x11;
+    zem::LinuxPlatform::AskAtomsAhead(x11);
     fontWarmup.Join();
     QApplication::setApplicationName("zembrel");
     QApplication::setApplicationVersion(ZEMBREL_VERSION);
@@ -158,14 +161,14 @@ int main(int argc, char** argv) {
         QIcon::setThemeName("Adwaita");
 
     // One shell per display: a second one says so and leaves everything as it is.
-    zem::ShellInstance instance;
+    zem::ShellInstance instance(x11);
     QString why;
     if (!instance.Claim(&why)) {
         std::fprintf(stderr, "zembrel: %s\n", qPrintable(why));
         return 1;
     }
 
-    zem::LinuxPlatform platform;
+    zem::LinuxPlatform platform(x11);
     zem::FormRegistry forms(platform.Get());
     zem::LinkSession(forms);
     instance.onCommand = [&platform](zem::InstanceCommand) {

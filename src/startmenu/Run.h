@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runtime/Controls.h"
+#include "startmenu/Completion.h"
 
 namespace zem {
 
@@ -35,6 +36,8 @@ private:
     void RunText_Change();
     void RunText_KeyPress(int& keyAscii);
     void RunText_TooLong();
+
+    TabCompleter completion_;  // Tab in RunText
 };
 
 }  // namespace zem

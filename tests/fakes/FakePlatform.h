@@ -74,6 +74,9 @@ public:
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
     qsizetype CommandLineLimit() override { return commandLineLimit; }
+    // What ProgramNames gives.
+    QStringList programNames;
+    QStringList ProgramNames() override { return programNames; }
 };
 
 class FakeScreen : public Screen {

@@ -68,6 +68,7 @@ public:
     QString LastFailure() const override { return lastFailure_; }
     // While on, a failed write is only logged: it is not counted as told.
     void SetCallerTellsFailures(bool on) override { callerTells_ = on; }
+    QStringList SubKeyNames(HKEY key) override;
     // The first write of a batch takes the lock and the file's latest state;
     // the lock is held until the batch ends, when the file is written once.
     // A failed write is reported as any other and drops what was staged.
