@@ -258,6 +258,44 @@ public:
     }
 };
 
+struct TaskCall {
+    QString action;  // "Activate", "Minimize", "Maximize", "Restore", "Close"
+    std::uintptr_t window;
+};
+
+// Windows as a test sets them; Changed() tells the watches, as the platform
+// does after an event. Records every action.
+class FakeTaskList : public TaskList {
+public:
+    std::vector<TaskWindow> windows;
+    QHash<std::uintptr_t, QPixmap> icons;  // by window; others have none
+    std::vector<TaskCall> calls;
+    int reads = 0;           // calls of Windows()
+    std::vector<int> iconSizesAsked;
+
+    void Changed();
+    std::size_t Watches() const { return watches_.size(); }
+
+    std::vector<TaskWindow> Windows() override {
+        ++reads;
+        return windows;
+    }
+    QPixmap Icon(std::uintptr_t window, int pixels) override {
+        iconSizesAsked.push_back(pixels);
+        return icons.value(window);
+    }
+    void Activate(std::uintptr_t w) override { calls.push_back({"Activate", w}); }
+    void Minimize(std::uintptr_t w) override { calls.push_back({"Minimize", w}); }
+    void Maximize(std::uintptr_t w) override { calls.push_back({"Maximize", w}); }
+    void Restore(std::uintptr_t w) override { calls.push_back({"Restore", w}); }
+    void Close(std::uintptr_t w) override { calls.push_back({"Close", w}); }
+    std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override;
+
+private:
+    struct Watch;
+    std::vector<Watch*> watches_;
+};
+
 // The whole fake platform and a form registry over it.
 struct FakeShell {
     FakeRegistry registry;
@@ -272,6 +310,7 @@ struct FakeShell {
     FakeClipboard clipboard;
     FakeMemory memory;
     FakeFiles fileLookup;
+    FakeTaskList tasks;
     Platform platform;
     FormRegistry forms;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <cstdlib>
@@ -182,6 +183,84 @@ QRect Xcb::Frame(xcb_window_t w) {
 xcb_window_t Xcb::ActiveWindow() {
     const auto v = Cardinals(root_, "_NET_ACTIVE_WINDOW");
     return v.empty() ? 0 : v[0];
+}
+
+// ------------------------------------------------------------------ own display
+
+namespace {
+
+// Ends a child by its id and reaps it.
+void EndChild(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 3000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+
+}  // namespace
+
+OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig) {
+    const char* now = std::getenv("DISPLAY");
+    hadDisplay_ = now != nullptr;
+    if (now) before_ = now;
+    // Xvfb picks a free display and writes its number once it listens.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const QByteArray size = QByteArray::number(width) + "x" + QByteArray::number(height) + "x24";
+    server_ = fork();
+    if (server_ == 0) {
+        dup2(fds[1], 3);
+        if (fds[0] != 3) close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", size.constData(), "-nolisten",
+               "tcp", "-dpi", "96", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (server_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    QByteArray number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.isEmpty()) return;
+    name_ = ":" + QString::fromLatin1(number);
+    setenv("DISPLAY", name_.toLatin1().constData(), 1);
+    wm_ = fork();
+    if (wm_ == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const QByteArray config = QFile::encodeName(openboxConfig);
+        if (config.isEmpty())
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        else
+            execlp("openbox", "openbox", "--config-file", config.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (wm_ < 0) return;
+    Xcb x;
+    ok_ = x.Ok() && WaitFor([&] {
+              return !x.Cardinals(x.Root(), "_NET_SUPPORTING_WM_CHECK").empty() &&
+                     !x.Cardinals(x.Root(), "_NET_WORKAREA").empty();
+          });
+}
+
+OwnDisplay::~OwnDisplay() {
+    EndChild(wm_);
+    EndChild(server_);
+    if (hadDisplay_)
+        setenv("DISPLAY", before_.constData(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 // ------------------------------------------------------------------ shell

@@ -65,6 +65,29 @@ private:
     std::map<std::string, xcb_atom_t> atoms_;
 };
 
+// An X server of a test's own (Xvfb of the given size, no reset) with openbox,
+// for sizes and keyboard maps the shared display does not have. While it
+// lives, $DISPLAY names it, so that Xcb, Shell and xdotool made after it use
+// it; the shared one is named again when it ends. openboxConfig: an rc.xml
+// for openbox, or empty for its default.
+class OwnDisplay {
+public:
+    OwnDisplay(int width, int height, const QString& openboxConfig = QString());
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    // Both the server and the window manager are up.
+    bool Ok() const { return ok_; }
+    QString Name() const { return name_; }
+
+private:
+    pid_t server_ = -1, wm_ = -1;
+    QString name_;
+    QByteArray before_;
+    bool hadDisplay_ = false;
+    bool ok_ = false;
+};
+
 // The shell, started from the build with a fresh config and data folder.
 class Shell {
 public:

@@ -208,7 +208,7 @@ void X11Windows::TakeFocus(QWidget* window) {
     // Passing the keyboard on between the shell's menus (the menu to its
     // submenu and back) keeps the window that had it before.
     if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT &&
-        reply->focus != s_->root && !IsOwnPopup(reply->focus))
+        reply->focus != s_->x.Root() && !IsOwnPopup(reply->focus))
         s_->focusBefore = reply->focus;
     xcb_set_input_focus(s_->conn, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     xcb_flush(s_->conn);
@@ -222,7 +222,7 @@ void X11Windows::ReturnFocus(QWidget* window) {
     const auto now =
         xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
     const xcb_window_t w = xcb_window_t(window->winId());
-    if (now && now->focus != w && now->focus > XCB_INPUT_FOCUS_POINTER_ROOT && now->focus != s_->root)
+    if (now && now->focus != w && now->focus > XCB_INPUT_FOCUS_POINTER_ROOT && now->focus != s_->x.Root())
         return;
     const xcb_window_t before = s_->focusBefore;
     s_->focusBefore = 0;
