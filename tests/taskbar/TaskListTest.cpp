@@ -68,13 +68,14 @@ protected:
 
 TEST_F(TaskListBar, ButtonsRightOfTheDateWithTitlesIconsAndTooltips) {
     Start();
-    // From the date's right edge to the screen's (1024 px, the bar's border is 1).
-    EXPECT_EQ(Band()->geometry(), QRect(881, 0, 142, 23));
+    // From the date's right edge to the bar's, which spans the screen
+    // (1024 px, the bar's border is 1).
+    EXPECT_EQ(Band()->geometry(), QRect(881, 0, 141, 23));
     EXPECT_TRUE(bar->TaskList.Visible());
     ASSERT_EQ(bar->TaskList.Layout().shown, 3);
     EXPECT_FALSE(bar->TaskList.Layout().overflow);
-    // 142 px for three: 46 each, the titles cut to fit.
-    EXPECT_EQ(bar->TaskList.ButtonRect(2), QRect(96, 0, 46, 23));
+    // 141 px for three: 47 a button and its gap, the titles cut to fit.
+    EXPECT_EQ(bar->TaskList.ButtonRect(2), QRect(94, 0, 45, 23));
     for (int i = 0; i < 3; ++i) {
         const QString text = bar->TaskList.ButtonText(i);
         const QString title = shell.tasks.windows[size_t(i)].title;
@@ -303,14 +304,14 @@ TEST_F(TaskListBar, TheHiveSwitchHidesItAndWatchesNothing) {
 TEST_F(TaskListBar, TheRoomEndsAtTheBarsRightEdgeOnAWideScreen) {
     shell.screen.widthPx = 1920;
     Start();
-    EXPECT_EQ(Band()->geometry(), QRect(881, 0, 1592 - 881, 23));
+    EXPECT_EQ(Band()->geometry(), QRect(881, 0, 1918 - 881, 23));
     EXPECT_EQ(bar->TaskList.ButtonRect(0).width(), 160);
 }
 
 // When the bar changes size (it spans the monitor) the list takes the new room.
 TEST_F(TaskListBar, ABarThatGrowsGivesTheListItsRoom) {
     Start();
-    ASSERT_EQ(Band()->width(), 142);
+    ASSERT_EQ(Band()->width(), 141);
     shell.screen.widthPx = 1920;
     bar->SetClientSize(1920 * 15, 345);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Band()->width() == 1919 - 881; }, 2000)) << Band()->width();

@@ -65,7 +65,7 @@ protected:
     QRect Band() {
         const QRect g = x_.RootGeometry(bar_);
         const int left = g.x() + 1 + kDateRight;
-        const int right = std::min(g.x() + 1 + 1592, 1024);  // the bar's inside, on the screen
+        const int right = g.x() + g.width() - 1;  // the bar's inside: it spans the screen
         return QRect(left, g.y() + 1, right - left, 23);
     }
     QRect Button(int i, int count) {
@@ -326,12 +326,13 @@ TEST(TaskListScaled, AtScaleTwoTheButtonsAreTwiceAsLargeWithTheLargerIcon) {
     Client a(100, 200, 300, 200, QStringList{"--title", "A", "--icon", "ff0000,0000ff"});
     Client b(600, 200, 300, 200, QStringList{"--title", "B", "--icon", "00ff00,ffff00"});
     // In the bar's own pixels: the band from the date's right edge to the
-    // screen's (1024 of them), each of them 2 x 2 on the screen.
+    // bar's, which spans the screen (1024 of them), each of them 2 x 2 on
+    // the screen.
     const QRect g = x.RootGeometry(bar);
-    const int left = g.x() / 2 + 1 + kDateRight, right = std::min(g.x() / 2 + 1 + 1592, 1024);
+    const int left = g.x() / 2 + 1 + kDateRight, right = (g.x() + g.width()) / 2 - 1;
     const TaskLayout l = LayOutTaskButtons(2, right - left);
     ASSERT_EQ(l.shown, 2);
-    EXPECT_EQ(l.width, 70);  // 142 of the bar's pixels for two, as at scale 1 on 1024
+    EXPECT_EQ(l.width, 69);  // 141 of the bar's pixels for two, as at scale 1 on 1024
     auto pixel = [&](int bx, int by) {
         const QImage img = Grab(x, x.Root(), QRect(2 * bx, g.y() + 2 * by, 1, 1));
         return img.isNull() ? QColor() : img.pixelColor(0, 0);
