@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 
 namespace zem {
 
@@ -31,6 +32,11 @@ QColor VbColor(std::uint32_t value) {
         }
     }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void LogLine(const QString& text) {
+    std::fprintf(stderr, "zembrel: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void InstallFonts() {
