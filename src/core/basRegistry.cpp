@@ -107,6 +107,11 @@ SettingValue GetRegistryValue(Registry& registry, HKEY root, const QString& subk
 
 void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, const QString& name,
                       const RegValue& value) {
+    (void)SaveRegistryValue(registry, root, subkey, name, value);
+}
+
+long SaveRegistryValue(Registry& registry, HKEY root, const QString& subkey, const QString& name,
+                       const RegValue& value) {
     // Decide the type.
     std::optional<double> number = value.Number();
     std::int32_t exact = 0;
@@ -117,20 +122,19 @@ void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, cons
     }
 
     HKEY key = 0;
-    if (registry.CreateKey(root, subkey, &key) != ERROR_SUCCESS || key == 0) {
+    if (const long rc = registry.CreateKey(root, subkey, &key); rc != ERROR_SUCCESS || key == 0) {
         // Nothing can be stored; an out-of-range number still reaches the caller.
         if (number && !RoundHalfEven(*number)) throw Error(errOverflow, "Overflow");
-        return;
+        return rc != ERROR_SUCCESS ? rc : ERROR_INVALID_HANDLE;
     }
     const KeyCloser closer(registry, key);
 
     if (number) {
         const std::optional<std::int32_t> n = RoundHalfEven(*number);
         if (!n) throw Error(errOverflow, "Overflow");
-        registry.SetValue(key, name, REG_DWORD, DwordBytes(static_cast<std::uint32_t>(*n)));
-    } else {
-        registry.SetValue(key, name, REG_SZ, text.toUtf8() + QByteArray(1, '\0'));
+        return registry.SetValue(key, name, REG_DWORD, DwordBytes(static_cast<std::uint32_t>(*n)));
     }
+    return registry.SetValue(key, name, REG_SZ, text.toUtf8() + QByteArray(1, '\0'));
 }
 
 }  // namespace zem

@@ -35,6 +35,11 @@ QColor VbColor(std::uint32_t value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+void LogLine(const QString& text) {
+    std::fprintf(stderr, "zembrel: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void InstallFonts() {
     // Nearest metric-compatible or look-alike faces that Debian ships.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});

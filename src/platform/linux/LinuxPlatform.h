@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QDate>
 #include <QLocale>
@@ -59,7 +60,6 @@ public:
 class ZoneFileWatch {
 public:
     explicit ZoneFileWatch(const std::string& path);
-    ~ZoneFileWatch();
     ZoneFileWatch(const ZoneFileWatch&) = delete;
     ZoneFileWatch& operator=(const ZoneFileWatch&) = delete;
     bool Changed();
@@ -67,7 +67,7 @@ public:
 private:
     void WatchFile();
     std::string path_, name_;
-    int fd_ = -1;
+    UniqueFd fd_;  // the inotify instance
     int folderWatch_ = -1;
     int fileWatch_ = -1;
 };
