@@ -74,16 +74,6 @@ TEST(DesktopPathX11, AFolderThatCannotBeOpenedIsNamedOnStderrAndTheWindowShowsDr
     }
 }
 
-// Windows of the shell titled "Zembrel" other than the bar: its message boxes.
-int MessageBoxes(Xcb& x, pid_t pid) {
-    int n = 0;
-    for (xcb_window_t w : x.WindowsOfPid(pid))
-        if (x.Viewable(w) && x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty() &&
-            x.StringProperty(w, "_NET_WM_NAME") == "Zembrel")
-            ++n;
-    return n;
-}
-
 QByteArray ReadBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -106,16 +106,6 @@ private:
     std::thread thread_;
 };
 
-// Windows of the shell titled "Zembrel": its message boxes.
-int MessageBoxes(Xcb& x, pid_t pid) {
-    int n = 0;
-    for (xcb_window_t w : x.WindowsOfPid(pid))
-        if (x.Viewable(w) && x.StringProperty(w, "WM_WINDOW_ROLE").isEmpty() &&
-            x.StringProperty(w, "_NET_WM_NAME") == "Zembrel")
-            ++n;
-    return n;
-}
-
 class RunX11 : public ::testing::Test {
 protected:
     void SetUp() override {

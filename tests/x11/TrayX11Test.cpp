@@ -15,6 +15,13 @@
 namespace zem::x11 {
 namespace {
 
+// The lines a helper wrote to its log so far.
+QStringList LinesOf(const QString& log) {
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 // One icon program, ended with the object.
 class TrayIcon {
 public:
@@ -28,11 +35,7 @@ public:
         proc_.kill();
         proc_.waitForFinished();
     }
-    QStringList Lines() const {
-        QFile f(log_);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList Lines() const { return LinesOf(log_); }
     // The number after a line's word ("window 123").
     std::uint32_t Value(const QString& word) const {
         for (const QString& l : Lines())
@@ -280,11 +283,7 @@ public:
         proc_.kill();
         proc_.waitForFinished();
     }
-    QStringList Lines() const {
-        QFile f(log_);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList Lines() const { return LinesOf(log_); }
     bool Said(const QString& start) const {
         for (const QString& l : Lines())
             if (l.startsWith(start)) return true;
