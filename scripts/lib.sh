@@ -29,12 +29,20 @@ ensure_packages() {
   fi
 }
 
-# build <dir> [cmake options...]
+# build <dir> [cmake options (-D...)...] [targets...]: configures and builds
+# the targets named (all when none is).
 build() {
   local dir=$1
   shift
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  ninja -C "$ROOT/$dir"
+  local options=() targets=()
+  for a in "$@"; do
+    case $a in
+      -*) options+=("$a") ;;
+      *) targets+=("$a") ;;
+    esac
+  done
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  ninja -C "$ROOT/$dir" "${targets[@]}"
 }
 
 # Starts Xvfb (1024x768x24) and openbox on a free display; sets DISPLAY,

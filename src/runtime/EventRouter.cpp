@@ -5,6 +5,9 @@
 
 namespace zem {
 
+QPointer<QWidget> EventRouter::lastPress_;
+QPointer<QWidget> EventRouter::pressBefore_;
+
 EventRouter::EventRouter(QWidget* widget, Form& owner, Events& events, bool clickOnRelease)
     : QObject(widget), widget_(widget), owner_(owner), events_(events),
       clickOnRelease_(clickOnRelease) {}
@@ -61,6 +64,8 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         auto* me = static_cast<QMouseEvent*>(event);
         pressed_ = true;
         afterDouble_ = false;
+        pressBefore_ = lastPress_;
+        lastPress_ = widget_;
         const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
         const float x = owner_.ToTwipsX(int(me->position().x()));
         const float y = owner_.ToTwipsY(int(me->position().y()));
@@ -86,8 +91,10 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonDblClick: {
         // The second press of a double click raises DblClick only; its
-        // release raises MouseUp without another Click.
+        // release raises MouseUp without another Click. When the first
+        // press went elsewhere, this press stays an ordinary one.
         pressed_ = true;
+        if (pressBefore_ != widget_) return false;
         afterDouble_ = true;
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             Fire([this] { if (events_.DblClick) events_.DblClick(); });

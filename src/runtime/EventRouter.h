@@ -1,12 +1,16 @@
 // Turns Qt input events of one widget into the classic event sequence and
 // runs the handlers through the form runtime: a click is MouseDown, MouseUp,
 // Click; a double click is Click then DblClick (Qt also delivers the second
-// press, so MouseDown and MouseUp stay paired), with no second Click.
+// press, so MouseDown and MouseUp stay paired), with no second Click. Qt
+// pairs two quick presses whatever they land on; a double click counts only
+// when both presses went to the same control, otherwise the second press is
+// an ordinary press with a click of its own.
 #pragma once
 
 #include "runtime/Runtime.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace zem {
 
@@ -24,6 +28,8 @@ private:
     bool clickOnRelease_;
     bool pressed_ = false;
     bool afterDouble_ = false;
+    // The controls the last two presses of the program went to.
+    static QPointer<QWidget> lastPress_, pressBefore_;
 };
 
 // Classic character code of a key event; -1 when the key has none.

@@ -316,6 +316,15 @@ TEST_F(Runtime, MouseEventsComeInTheClassicOrderOnEveryKindOfControl) {
         EXPECT_EQ(log, (std::vector<std::string>{who + ".Down2", who + ".Up2", who + ".Down2",
                                                  who + ".Up2"}));
     }
+    // Two quick presses on two controls, which Qt pairs into a double click:
+    // the second is a click of its own, on its own control.
+    log.clear();
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(p.Picture.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(p.Picture.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(p.Picture.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"label.Down1", "label.Up1", "label.Click",
+                                             "image.Down1", "image.Up1", "image.Click"}));
     // A control's events never reach the form under it; the form's own do.
     log.clear();
     QTest::mouseClick(p.Client(), Qt::LeftButton, {}, QPoint(150, 90));
