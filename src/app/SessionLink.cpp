@@ -1,9 +1,11 @@
 #include "app/SessionLink.h"
 
+#include "shutdown/Shutting.h"
 #include "startmenu/MainMenu.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace zem {
@@ -39,6 +41,29 @@ struct KeyFocus {
     }
 };
 
+// Messages while the session ends: one line each on stderr.
+class StderrMessages : public MessageBoxes {
+public:
+    void Show(const QString& text, int, const QString&) override {
+        std::fprintf(stderr, "zembrel: %s\n", qPrintable(text));
+    }
+};
+
+void EndSession(FormRegistry& forms) {
+    static StderrMessages toStderr;
+    Platform& sys = forms.Sys();
+    sys.messages = &toStderr;
+    forms.Dispatch([&forms] {
+        OnErrorGoTo([&] { StoreShellSettings(forms); },
+                    [](const Error& e) {
+                        std::fprintf(stderr, "zembrel: the session ends; settings not saved: %s\n",
+                                     qPrintable(e.Description()));
+                    });
+    });
+    forms.UnloadAll();
+    if (sys.processEnd) sys.processEnd->EndNow();
+}
+
 }  // namespace
 
 void LinkSession(FormRegistry& forms) {
@@ -65,6 +90,7 @@ void LinkSession(FormRegistry& forms) {
             focus->GiveBack(forms);
         });
     };
+    session->sessionEnds = [&forms] { EndSession(forms); };
     session->otherWindowActive = [&forms, focus] {
         forms.Dispatch([&forms, focus] {
             focus->taken = false;  // that program has it now

@@ -206,6 +206,9 @@ struct SessionEvents {
     std::function<void()> escape;
     // Another program's window became the active one while a menu is shown.
     std::function<void()> otherWindowActive;
+    // The session ends from outside (SIGTERM, SIGHUP, the display closing).
+    // Expected to end the program.
+    std::function<void()> sessionEnds;
 };
 
 // ---------------------------------------------------------------- file system

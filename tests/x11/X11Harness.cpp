@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <cstdlib>
@@ -54,8 +55,11 @@ void ClickAt(int x, int y, int repeat) {
 
 // ------------------------------------------------------------------ xcb
 
-Xcb::Xcb() {
-    conn_ = xcb_connect(nullptr, nullptr);
+Xcb::Xcb() : Xcb(QString()) {}
+
+Xcb::Xcb(const QString& display) {
+    const QByteArray name = display.toLocal8Bit();
+    conn_ = xcb_connect(display.isEmpty() ? nullptr : name.constData(), nullptr);
     if (xcb_connection_has_error(conn_)) {
         xcb_disconnect(conn_);
         conn_ = nullptr;
@@ -232,7 +236,8 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         _exit(127);
     }
     if (pid_ < 0) return false;
-    Xcb x;
+    const auto display = extraEnv.find("DISPLAY");
+    Xcb x(display == extraEnv.end() ? QString() : display->second);
     return WaitFor([&] {
         const xcb_window_t w = x.FormWindow(pid_, "MainForm");
         return w && x.Viewable(w);
@@ -276,6 +281,80 @@ QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
     if (!reply) return QImage();
     const QImage img(xcb_get_image_data(reply.get()), r.width(), r.height(), QImage::Format_RGB32);
     return img.copy();
+}
+
+}  // namespace zem::x11
+
+namespace zem::x11 {
+
+namespace {
+// Starts a program (no shell) with DISPLAY set, its output dropped.
+pid_t StartOn(const QString& display, const char* program, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!display.isEmpty()) setenv("DISPLAY", display.toLocal8Bit().constData(), 1);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(program, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void EndChild(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 3000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+}  // namespace
+
+OwnDisplay::~OwnDisplay() { Stop(); }
+
+bool OwnDisplay::Start(int width, int height, bool windowManager) {
+    // Xvfb picks a free display and writes its number once it listens.
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    server_ = fork();
+    if (server_ == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-dpi", "96", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    QByteArray number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (server_ < 0 || number.isEmpty()) return false;
+    name_ = ":" + QString::fromLatin1(number);
+    if (!windowManager) return true;
+    wm_ = StartOn(name_, "openbox", {});
+    Xcb x(name_);
+    return x.Ok() && WaitFor([&] { return !x.Cardinals(x.Root(), "_NET_SUPPORTING_WM_CHECK").empty(); });
+}
+
+void OwnDisplay::Stop() {
+    EndChild(wm_);
+    EndChild(server_);
 }
 
 }  // namespace zem::x11

@@ -33,6 +33,8 @@ void ClickAt(int x, int y, int repeat = 1);
 class Xcb {
 public:
     Xcb();
+    // A connection to another display (":5").
+    explicit Xcb(const QString& display);
     ~Xcb();
     bool Ok() const { return conn_ != nullptr; }
     xcb_connection_t* Conn() const { return conn_; }
@@ -93,6 +95,28 @@ public:
 private:
     QTemporaryDir home_;
     pid_t pid_ = -1;
+};
+
+// An X server of a test's own (Xvfb), with openbox on it when asked for:
+// for other screen sizes and for a display that goes away.
+class OwnDisplay {
+public:
+    OwnDisplay() = default;
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    // Starts the server and waits until it (and the window manager) answer.
+    bool Start(int width, int height, bool windowManager = true);
+    // ":N"
+    QString Name() const { return name_; }
+    pid_t ServerPid() const { return server_; }
+    pid_t WindowManagerPid() const { return wm_; }
+    // Ends the window manager, then the server.
+    void Stop();
+
+private:
+    QString name_;
+    pid_t server_ = -1, wm_ = -1;
 };
 
 // A part of a window (window coordinates) as the screen shows it; a null

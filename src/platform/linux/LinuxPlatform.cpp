@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/SessionEnd.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
 
@@ -306,6 +307,10 @@ struct LinuxPlatform::Parts {
     ScreenWindows screenWindows{windows};
     BarStruts struts;
     SessionEvents session;
+    // SIGTERM, SIGHUP and the display closing end the session.
+    SessionEndWatch sessionEnd{[this] {
+        if (session.sessionEnds) session.sessionEnds();
+    }};
     KeyGrab keys;
     MenuWatch menus{keys};
     LinuxFileSystem files{launcher.Drives()};
