@@ -93,10 +93,14 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         // The second press of a double click raises DblClick only; its
         // release raises MouseUp without another Click. When the first
         // press went elsewhere, this press stays an ordinary one.
+        // The pair's first press: the one before this press when this press
+        // came as a press too (Qt delivers it first), else the last one.
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QWidget* first = pressed_ ? pressBefore_.data() : lastPress_.data();
         pressed_ = true;
-        if (pressBefore_ != widget_) return false;
+        if (first && first != widget_) return false;
         afterDouble_ = true;
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (me->button() == Qt::LeftButton)
             Fire([this] { if (events_.DblClick) events_.DblClick(); });
         return false;
     }

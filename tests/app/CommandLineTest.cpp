@@ -111,7 +111,7 @@ TEST(Install, PutsTheProgramSessionEntriesManPageAndLicenceInPlace) {
     const QByteArray text = script.readAll();
     EXPECT_TRUE(text.startsWith("#!/bin/sh"));
     EXPECT_TRUE(text.contains("openbox"));
-    EXPECT_TRUE(text.contains("exec \"/")) << "runs the installed shell by its full path";
+    EXPECT_TRUE(text.contains("shell=\"/")) << "runs the installed shell by its full path";
     QFile licence(d + "/share/doc/zembrel/LICENSE");
     ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
     EXPECT_TRUE(licence.readAll().contains("The Zembrel developers"));

@@ -16,6 +16,7 @@
 #include "taskbar/MainForm.h"
 #include "taskbar/MainMini.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -33,9 +34,15 @@ protected:
 
     MainForm* Bar() { return shell.forms.Peek<MainForm>(); }
     MainMini* Mini() { return shell.forms.Peek<MainMini>(); }
-    // A real double click on the empty part of the bar.
+    // A real double click on the empty part of the bar: a click, then the
+    // second press with its double-click event, and its release (which
+    // reaches the bar only while it is still there).
     void DoubleClickBar() {
-        QTest::mouseDClick(Bar()->Client(), Qt::LeftButton, {}, kEmptyBar);
+        const QPointer<QWidget> client = Bar()->Client();
+        QTest::mouseClick(client, Qt::LeftButton, {}, kEmptyBar);
+        QTest::mousePress(client, Qt::LeftButton, {}, kEmptyBar);
+        QTest::mouseDClick(client, Qt::LeftButton, {}, kEmptyBar);
+        if (client) QTest::mouseRelease(client, Qt::LeftButton, {}, kEmptyBar);
         shell.Settle();
     }
     void ClickMini() {
@@ -196,6 +203,11 @@ TEST_F(MiniMode, TheRunDialogStoresItsChoiceOnceWhenCollapsing) {
     run.Show();
     QTest::mouseClick(run.AutorunCheck.Widget(), Qt::LeftButton, {}, QPoint(6, 12));
     ASSERT_EQ(run.AutorunCheck.Value(), 1);
+    // The menus loaded first (a click on the bar closes them, loading them:
+    // the Programs submenu stores its default folder), as the double
+    // click's own first click would.
+    QTest::mouseClick(Bar()->Client(), Qt::LeftButton, {}, kEmptyBar);
+    shell.Settle();
     const int setsBefore = shell.registry.sets;
     DoubleClickBar();
     ASSERT_TRUE(shell.forms.IsLoaded<MainMini>());
