@@ -5,12 +5,13 @@
 
 namespace zem {
 
-QPointer<QWidget> EventRouter::lastPress_;
-QPointer<QWidget> EventRouter::pressBefore_;
+std::uint64_t EventRouter::nextId_ = 0;
+std::uint64_t EventRouter::lastPress_ = 0;
+std::uint64_t EventRouter::pressBefore_ = 0;
 
 EventRouter::EventRouter(QWidget* widget, Form& owner, Events& events, bool clickOnRelease)
     : QObject(widget), widget_(widget), owner_(owner), events_(events),
-      clickOnRelease_(clickOnRelease) {}
+      clickOnRelease_(clickOnRelease), id_(++nextId_) {}
 
 void EventRouter::Fire(const std::function<void()>& handler) {
     if (owner_.IsDead()) return;
@@ -65,7 +66,7 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         pressed_ = true;
         afterDouble_ = false;
         pressBefore_ = lastPress_;
-        lastPress_ = widget_;
+        lastPress_ = id_;
         const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
         const float x = owner_.ToTwipsX(int(me->position().x()));
         const float y = owner_.ToTwipsY(int(me->position().y()));
@@ -91,14 +92,25 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonDblClick: {
         // The second press of a double click raises DblClick only; its
-        // release raises MouseUp without another Click. When the first
-        // press went elsewhere, this press stays an ordinary one.
-        // The pair's first press: the one before this press when this press
-        // came as a press too (Qt delivers it first), else the last one.
+        // release raises MouseUp without another Click. The pair's first
+        // press is the one before this press when this press came as a
+        // press too, else the last one; when it went to another control,
+        // this press is an ordinary one.
         auto* me = static_cast<QMouseEvent*>(event);
-        const QWidget* first = pressed_ ? pressBefore_.data() : lastPress_.data();
+        const bool pressSeen = pressed_;
+        const std::uint64_t first = pressSeen ? pressBefore_ : lastPress_;
         pressed_ = true;
-        if (first && first != widget_) return false;
+        if (first != id_) {
+            afterDouble_ = false;
+            if (pressSeen) return false;
+            pressBefore_ = lastPress_;
+            lastPress_ = id_;
+            const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
+            const float x = owner_.ToTwipsX(int(me->position().x()));
+            const float y = owner_.ToTwipsY(int(me->position().y()));
+            Fire([this, b, s, x, y] { if (events_.MouseDown) events_.MouseDown(b, s, x, y); });
+            return false;
+        }
         afterDouble_ = true;
         if (me->button() == Qt::LeftButton)
             Fire([this] { if (events_.DblClick) events_.DblClick(); });

@@ -16,7 +16,6 @@
 #include "taskbar/MainForm.h"
 #include "taskbar/MainMini.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -34,15 +33,9 @@ protected:
 
     MainForm* Bar() { return shell.forms.Peek<MainForm>(); }
     MainMini* Mini() { return shell.forms.Peek<MainMini>(); }
-    // A real double click on the empty part of the bar: a click, then the
-    // second press with its double-click event, and its release (which
-    // reaches the bar only while it is still there).
+    // A real double click on the empty part of the bar.
     void DoubleClickBar() {
-        const QPointer<QWidget> client = Bar()->Client();
-        QTest::mouseClick(client, Qt::LeftButton, {}, kEmptyBar);
-        QTest::mousePress(client, Qt::LeftButton, {}, kEmptyBar);
-        QTest::mouseDClick(client, Qt::LeftButton, {}, kEmptyBar);
-        if (client) QTest::mouseRelease(client, Qt::LeftButton, {}, kEmptyBar);
+        test::DoubleClick(Bar()->Client(), kEmptyBar);
         shell.Settle();
     }
     void ClickMini() {
@@ -109,7 +102,7 @@ TEST_F(MiniMode, TheMiniWindowTakesTheBarsHeight) {
     for (float top : {0.f, 3001.f, 6000.f, 2999.f}) {
         FakeShell s;
         MainForm& bar = StartBarOn(s, top);
-        QTest::mouseDClick(bar.Client(), Qt::LeftButton, {}, kEmptyBar);
+        test::DoubleClick(bar.Client(), kEmptyBar);
         s.Settle();
         ASSERT_TRUE(s.forms.IsLoaded<MainMini>()) << top;
         EXPECT_EQ(s.forms.Peek<MainMini>()->Top(), top);
@@ -129,7 +122,7 @@ TEST_F(MiniMode, AClickOrTheCloseBoxBringsTheBarBackAtTheMiniWindowsTop) {
             SCOPED_TRACE(testing::Message() << (closeBox ? "close box" : "click") << " drop "
                                             << c.dragPx);
             FakeShell s;
-            QTest::mouseDClick(StartShell(s).Client(), Qt::LeftButton, {}, kEmptyBar);
+            test::DoubleClick(StartShell(s).Client(), kEmptyBar);
             s.Settle();
             MainMini* mini = s.forms.Peek<MainMini>();
             ASSERT_NE(mini, nullptr);
@@ -187,7 +180,7 @@ TEST_F(MiniMode, AfterARestoreTheHoverSwitchHoldsTheStoredStartEasy) {
         if (c.stored >= 0) s.registry.PutDword("StartEasy", std::uint32_t(c.stored));
         MainForm& bar = StartShell(s);
         bar.MMEasySwitch.SetValue(c.before);
-        QTest::mouseDClick(bar.Client(), Qt::LeftButton, {}, kEmptyBar);
+        test::DoubleClick(bar.Client(), kEmptyBar);
         s.Settle();
         ASSERT_TRUE(s.forms.IsLoaded<MainMini>()) << c.stored;
         QTest::mouseClick(s.forms.Peek<MainMini>()->Client(), Qt::LeftButton, {}, QPoint(20, 3));
