@@ -15,6 +15,7 @@
 #include "desktop/QuickDesktop.h"
 #include "runtime/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
                                  "c",   "h",    "cpp", "py",  "sh",  "zip", "gz",  "xml", "json",
                                  "css", "svg",  "odt", "ttf", "ico", "avi", "mpg"};
     const int nTypes = std::clamp(types, 1, int(sizeof exts / sizeof *exts));
-    zem::LinuxPlatform platform;
+    zem::X11Session x11;
+    zem::LinuxPlatform platform(x11);
     zem::FormRegistry forms(platform.Get());
     const QString driveC = home.path() + "/data/zembrel/drive_c";
     const QString big = driveC + "/BIG";

@@ -10,6 +10,7 @@
 // With ZEM_BENCH_PARTS set, it also times the file system's calls alone.
 #include "runtime/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Session.h"
 #include "startmenu/ShortcutMain.h"
 
 #include <QApplication>
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < links; ++i)
         QFile::link(entry, programs + QString("/Program %1.desktop").arg(i, 4, 10, QChar('0')));
 
-    zem::LinuxPlatform platform;
+    zem::X11Session x11;
+    zem::LinuxPlatform platform(x11);
     CountingFiles counting(*platform.Get().files);
     platform.Get().files = &counting;
     zem::FormRegistry forms(platform.Get());

@@ -6,7 +6,6 @@
 #include "taskbar/MenuState.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace zem {
 
@@ -17,29 +16,6 @@ MainForm* LoadedBar(FormRegistry& forms) {
     MainForm* bar = forms.Peek<MainForm>();
     return bar && !bar->IsDead() ? bar : nullptr;
 }
-
-// A menu opened by a key takes the keyboard focus from the program that had
-// it, as a click on the start button does, so that a click back into that
-// program is a change of the active window and closes the menu. Closing it
-// by a key gives the focus back.
-struct KeyFocus {
-    bool taken = false;
-
-    void Take(FormRegistry& forms) {
-        MainMenu* menu = forms.Peek<MainMenu>();
-        Windows* windows = forms.Sys().windows;
-        taken = menu && windows && menu->Visible();
-        if (taken) windows->TakeFocus(menu->Window());
-    }
-    void GiveBack(FormRegistry& forms) {
-        MainMenu* menu = forms.Peek<MainMenu>();
-        Windows* windows = forms.Sys().windows;
-        // Only while the (now hidden) menu still holds it.
-        if (taken && menu && windows && menu->Window()->isActiveWindow())
-            windows->ReturnFocus(menu->Window());
-        taken = false;
-    }
-};
 
 // Messages while the session ends: one line each on stderr.
 class StderrMessages : public MessageBoxes {
@@ -69,31 +45,32 @@ void EndSession(FormRegistry& forms) {
 void LinkSession(FormRegistry& forms) {
     SessionEvents* session = forms.Sys().session;
     if (!session) return;
-    auto focus = std::make_shared<KeyFocus>();
-    session->startMenuKey = [&forms, focus] {
-        forms.Dispatch([&forms, focus] {
+    // A menu opened by a key takes the keyboard as one opened by a click
+    // does; closing the menus gives it back (MainMenu).
+    session->startMenuKey = [&forms] {
+        forms.Dispatch([&forms] {
             MainForm* bar = LoadedBar(forms);
             if (!bar || !bar->Visible()) return;
             if (bar->StartButCheck.Value() == 0) {
                 bar->OpenStartMenu();
-                focus->Take(forms);
+                forms.Get<MainMenu>().TakeKeyboard();
             } else {
                 CloseMenus(forms);
-                focus->GiveBack(forms);
             }
         });
     };
-    session->escape = [&forms, focus] {
-        forms.Dispatch([&forms, focus] {
+    // Escape in a submenu that has the keyboard steps back to the panel.
+    session->escape = [&forms] {
+        forms.Dispatch([&forms] {
             if (!LoadedBar(forms)) return;
+            MainMenu* menu = forms.Peek<MainMenu>();
+            if (menu && menu->StepBack()) return;
             CloseMenus(forms);
-            focus->GiveBack(forms);
         });
     };
     session->sessionEnds = [&forms] { EndSession(forms); };
-    session->otherWindowActive = [&forms, focus] {
-        forms.Dispatch([&forms, focus] {
-            focus->taken = false;  // that program has it now
+    session->otherWindowActive = [&forms] {
+        forms.Dispatch([&forms] {
             if (LoadedBar(forms)) CloseMenus(forms);
         });
     };

@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/MemoryTrim.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/X11Session.h"
 #include "ui/Artwork.h"
 
 #include <QApplication>
@@ -144,7 +145,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     displayFailure.Done();
     ownQt.Drop();
-    zem::LinuxPlatform::AskAtomsAhead();
+    // The shell's one X session over Qt's connection, for every X part.
+    zem::X11Session x11;
+    zem::LinuxPlatform::AskAtomsAhead(x11);
     fontWarmup.Join();
     QApplication::setApplicationName("zembrel");
     QApplication::setApplicationVersion(ZEMBREL_VERSION);
@@ -161,14 +164,14 @@ int main(int argc, char** argv) {
         QIcon::setThemeName("Adwaita");
 
     // One shell per display: a second one says so and leaves everything as it is.
-    zem::ShellInstance instance;
+    zem::ShellInstance instance(x11);
     QString why;
     if (!instance.Claim(&why)) {
         std::fprintf(stderr, "zembrel: %s\n", qPrintable(why));
         return 1;
     }
 
-    zem::LinuxPlatform platform;
+    zem::LinuxPlatform platform(x11);
     zem::FormRegistry forms(platform.Get());
     zem::LinkSession(forms);
     instance.onCommand = [&platform](zem::InstanceCommand) {
@@ -177,7 +180,9 @@ int main(int argc, char** argv) {
     };
     forms.Get<zem::STARTUP>();
     // With the bar up, the session's autostart entries (once per session).
-    QTimer::singleShot(0, &app, [] { zem::AutostartOncePerSession(QCoreApplication::applicationFilePath()); });
+    QTimer::singleShot(0, &app, [&x11] {
+        zem::AutostartOncePerSession(x11, QCoreApplication::applicationFilePath());
+    });
     // The font database's thread ended long before; what it freed between
     // blocks the bar keeps goes back to the system, and so does what the
     // start used of the stack.

@@ -83,6 +83,8 @@ QuickDesktop::QuickDesktop(FormRegistry& forms) : Form(forms, "QuickDesktop") {
     WireNavigation();
     WireActivation();
     WireSystemIcons();
+    // The keys go to the icon view first; Tab goes on through the controls.
+    Desktopfile.Widget()->setFocus();
 }
 
 void QuickDesktop::WireWindow() {

@@ -152,6 +152,9 @@ private:
     void RegPic_DblClick();
     void RegText_Click();
     void RegText_DblClick();
+    // Keys: Tab reaches the six labels; Enter or Space on one starts its
+    // row as a double click does.
+    void Form_KeyDown(int& keyCode, int shift);
     // The shared steps of the rows.
     void IconClick(Label& label);
     void ToggleLabel(Label& label);

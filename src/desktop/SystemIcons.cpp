@@ -1,8 +1,12 @@
 // The six fixed icons down the window's left edge. A click on an icon or its
 // label highlights the label (the label " My Computer" only toggles its own
 // highlight); a double click starts the row's tool or, for help, shows a
-// message. None of these handlers touches the menus or the hint box.
+// message. None of these handlers touches the menus or the hint box. By
+// keyboard, Tab reaches the labels (the one with the keys is highlighted)
+// and Enter or Space starts the row as a double click does.
 #include "desktop/QuickDesktop.h"
+
+#include <QEvent>
 
 namespace zem {
 
@@ -20,6 +24,23 @@ constexpr ToolRow kRecycleBin{"EXPLORER.EXE C:\\RECYCLED", "File not found: EXPL
 constexpr ToolRow kScandisk{"SCANDSKW.EXE /ALL", "File not found: SCANDSKW.EXE"};
 constexpr ToolRow kDefrag{"DEFRAG.EXE /ALL/NOPROMPT", "File not found: DEFRAG.EXE"};
 constexpr ToolRow kRegedit{"REGEDIT.EXE", "File not found: REGEDIT.EXE"};
+
+// Calls back when a widget gains or loses the keyboard focus.
+class FocusWatch : public QObject {
+public:
+    FocusWatch(QWidget* widget, std::function<void(bool)> changed)
+        : QObject(widget), changed_(std::move(changed)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) changed_(true);
+        if (e->type() == QEvent::FocusOut) changed_(false);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> changed_;
+};
 }  // namespace
 
 std::uint32_t ToggledLabelColor(std::uint32_t color) {
@@ -53,6 +74,38 @@ void QuickDesktop::WireSystemIcons() {
     RegPic.on.DblClick = Handler(this, &QuickDesktop::RegPic_DblClick);
     RegText.on.Click = Handler(this, &QuickDesktop::RegText_Click);
     RegText.on.DblClick = Handler(this, &QuickDesktop::RegText_DblClick);
+
+    for (Label* label : {&MyCompText, &RecText, &HelpText, &CheckDisksText, &DefragDisksText, &RegText}) {
+        label->Widget()->setFocusPolicy(Qt::TabFocus);
+        new FocusWatch(label->Widget(), [this, label](bool in) {
+            if (IsDead()) return;
+            if (in) ResetIconLabels();
+            SetLabelColor(*label, in ? kLabelHighlighted : kLabelPlain);
+        });
+    }
+    SetKeyPreview(true);
+    on.KeyDown = Handler(this, &QuickDesktop::Form_KeyDown);
+}
+
+void QuickDesktop::Form_KeyDown(int& keyCode, int shift) {
+    if ((keyCode != vbKeyReturn && keyCode != vbKeySpace) || shift != 0) return;
+    struct Row {
+        Label* label;
+        void (QuickDesktop::*start)();
+    } rows[] = {
+        {&MyCompText, &QuickDesktop::MyCompText_DblClick},
+        {&RecText, &QuickDesktop::RecText_DblClick},
+        {&HelpText, &QuickDesktop::HelpText_DblClick},
+        {&CheckDisksText, &QuickDesktop::CheckDisksText_DblClick},
+        {&DefragDisksText, &QuickDesktop::DefragDisksText_DblClick},
+        {&RegText, &QuickDesktop::RegText_DblClick},
+    };
+    for (const Row& r : rows) {
+        if (Window()->focusWidget() != r.label->Widget()) continue;
+        keyCode = 0;
+        (this->*r.start)();
+        return;
+    }
 }
 
 // ------------------------------------------------------------------ shared steps

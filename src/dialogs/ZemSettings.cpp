@@ -15,6 +15,7 @@ ZemSettings::ZemSettings(FormRegistry& forms) : Form(forms, "ZemSettings") {
     SetRole(WindowRole::ToolWindow);
     SetShowInTaskbar(false);
     SetCaption("Zembrel settings");
+    SetCloseOnEscape(true);  // as the close box: nothing is saved
     SetClientSize(3975, 3405);
     SetFont(VbFont("MS Sans Serif", 8.25));  // the forms' default face
 

@@ -931,6 +931,24 @@ long MemoryRegistry::OpenKey(HKEY root, const QString& subkey, HKEY* result) {
     return ERROR_SUCCESS;
 }
 
+QStringList Hive::SubKeyNames(const QString& path) const {
+    const QString prefix = NormalizePath(path).toLower() + '\\';
+    QStringList out;
+    for (auto k = keys_.lower_bound(prefix); k != keys_.end() && k->first.startsWith(prefix); ++k) {
+        // A key below a child names the child too.
+        const QString child = k->second.path.mid(prefix.size()).section('\\', 0, 0);
+        if (!child.isEmpty() && !out.contains(child, Qt::CaseInsensitive)) out << child;
+    }
+    return out;
+}
+
+QStringList MemoryRegistry::SubKeyNames(HKEY key) {
+    const auto it = handles_.find(key);
+    if (it == handles_.end()) return {};
+    Refresh();
+    return hive_.SubKeyNames(it->second);
+}
+
 long MemoryRegistry::CreateKey(HKEY root, const QString& subkey, HKEY* result) {
     *result = 0;
     const QString path = Hive::KeyPath(root, subkey);

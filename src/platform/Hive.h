@@ -45,6 +45,8 @@ public:
     const HiveValue* Value(const QString& path, const QString& name) const;
     bool Empty() const { return keys_.empty(); }
     const std::map<QString, HiveKey>& Keys() const { return keys_; }
+    // The names of the direct subkeys of a key path, as spelled.
+    QStringList SubKeyNames(const QString& path) const;
     bool operator==(const Hive& o) const { return keys_ == o.keys_; }
 
     // REGEDIT4 text. Parse reads as HiveDocument does and returns nothing
@@ -183,6 +185,7 @@ public:
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    QStringList SubKeyNames(HKEY key) override;
 
     Hive& Data() { return hive_; }
     std::size_t OpenHandles() const { return handles_.size(); }

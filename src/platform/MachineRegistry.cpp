@@ -112,4 +112,11 @@ long MachineRegistry::CloseKey(HKEY key) {
     return r.CloseKey(o.inner);
 }
 
+QStringList MachineRegistry::SubKeyNames(HKEY key) {
+    auto it = handles_.find(key);
+    if (it == handles_.end()) return {};
+    Registry& r = it->second.layer == Layer::User ? static_cast<Registry&>(user_) : machine_;
+    return r.SubKeyNames(it->second.inner);
+}
+
 }  // namespace zem

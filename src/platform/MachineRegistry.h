@@ -33,6 +33,7 @@ public:
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    QStringList SubKeyNames(HKEY key) override;
     // The machine layer is never written: a batch is the user layer's.
     void BeginBatch() override { user_.BeginBatch(); }
     void EndBatch() override { user_.EndBatch(); }

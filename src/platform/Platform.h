@@ -55,6 +55,12 @@ public:
     virtual long SetValue(HKEY key, const QString& name, std::uint32_t type,
                           const QByteArray& data) = 0;
     virtual long CloseKey(HKEY key) = 0;
+    // RegEnumKey: the names of an open key's direct subkeys, as spelled in
+    // the hive; none for an unknown handle (and where a store cannot tell).
+    virtual QStringList SubKeyNames(HKEY key) {
+        (void)key;
+        return {};
+    }
     // RegOpenKeyExA: opens an existing key asking for the given access
     // rights (a mask such as KEY_QUERY_VALUE 0x1); options must be 0. The
     // hive has no access control, so by default this is OpenKey; a layer
@@ -96,8 +102,13 @@ public:
     // Throws zem::Error when nothing can be started. Style: 1 normal,
     // 2 minimised, 3 maximised.
     virtual std::int64_t RunCommandLine(const QString& commandLine, int style) = 0;
-    // The "Open" verb: > 32 on success, 2 no such file, 31 no application.
+    // The "Open" verb on a file, a folder or a URL ("scheme://..."): > 32 on
+    // success, 2 no such file, 31 no application.
     virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
+    // The names a command line can start by name alone, for completing a
+    // typed name: the programs on PATH, the App Paths keys and the
+    // installed applications' commands. Starts nothing.
+    virtual QStringList ProgramNames() { return {}; }
 };
 
 // ---------------------------------------------------------------- screen
@@ -168,7 +179,9 @@ public:
     // Keeps a managed shell window out of task lists and pagers.
     virtual void SkipTaskbar(QWidget* window) = 0;
     // Gives the keyboard focus to a shell window (a dock gets none by itself),
-    // and later back to whatever had it before.
+    // and later back to the window that had it before: passing it between
+    // the shell's menus keeps that window, and it is given back only while
+    // the window (or nothing, once it is hidden) still has it.
     virtual void TakeFocus(QWidget* window) = 0;
     virtual void ReturnFocus(QWidget* window) = 0;
 

@@ -6,6 +6,10 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QScreen>
+#include <QListWidget>
+#include <QDateTime>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
@@ -206,6 +210,15 @@ protected:
         }
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int code = KeyCodeOf(*e);
+        const bool plain = (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == 0;
+        if (!plain || code == 0 || code == vbKeyTab || code == vbKeyEscape) {
+            QAbstractScrollArea::keyPressEvent(e);
+            return;
+        }
+        view_.UserKey(code, e->text());
+    }
 
 private:
     ListView& view_;
@@ -226,6 +239,95 @@ int IconGrid::PictureSize(int i) const {
 }
 
 }  // namespace
+
+namespace {
+class ChoiceList : public QListWidget {
+public:
+    ChoiceList(QWidget* owner, std::function<void(const QString&)> chosen)
+        : QListWidget(owner), chosen_(std::move(chosen)) {
+        setWindowFlags(Qt::Popup);
+        setAttribute(Qt::WA_DeleteOnClose);
+        connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Pick(item); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            Pick(currentItem());
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QListWidget::keyPressEvent(e);
+    }
+
+private:
+    void Pick(QListWidgetItem* item) {
+        const QString text = item ? item->text() : QString();
+        const auto chosen = chosen_;
+        close();
+        if (item && chosen) chosen(text);
+    }
+    std::function<void(const QString&)> chosen_;
+};
+}  // namespace
+
+void ShowChoices(TextBox& box, const QStringList& choices,
+                 std::function<void(const QString&)> chosen) {
+    QLineEdit* edit = box.Edit();
+    auto* list = new ChoiceList(edit, std::move(chosen));
+    QPalette pal = list->palette();
+    pal.setColor(QPalette::Base, VbColor(0x00FFC0C0));
+    pal.setColor(QPalette::Text, VbColor(0x00800000));
+    list->setPalette(pal);
+    list->setFont(edit->font());
+    list->addItems(choices);
+    list->setCurrentRow(0);
+    const int rows = std::min<int>(int(choices.size()), 8);
+    const int rowHeight = std::max(list->sizeHintForRow(0), edit->fontMetrics().height());
+    const int width = std::max(edit->width(), list->sizeHintForColumn(0) + 24);
+    const int height = rows * rowHeight + 2 * list->frameWidth();
+    QPoint at = edit->mapToGlobal(QPoint(0, edit->height()));
+    if (const QScreen* screen = edit->screen())
+        if (at.y() + height > screen->geometry().bottom()) at.setY(edit->mapToGlobal(QPoint()).y() - height);
+    list->setGeometry(QRect(at, QSize(width, height)));
+    list->show();
+    list->setFocus();
+}
+
+int IconViewKeyMove(int selected, int keyCode, int count, int columns, int pageRows) {
+    if (count <= 0) return selected;
+    columns = std::max(1, columns);
+    pageRows = std::max(1, pageRows);
+    int to = selected;
+    switch (keyCode) {
+    case vbKeyHome: return 1;
+    case vbKeyEnd: return count;
+    case vbKeyLeft: to = selected - 1; break;
+    case vbKeyRight: to = selected + 1; break;
+    case vbKeyUp: to = selected - columns; break;
+    case vbKeyDown: to = selected + columns; break;
+    case vbKeyPageUp: to = selected - columns * pageRows; break;
+    case vbKeyPageDown: to = selected + columns * pageRows; break;
+    default: return selected;
+    }
+    if (selected <= 0) return 1;
+    // A row move past an end stops at the first or last item.
+    return std::clamp(to, 1, count);
+}
+
+int IconViewPrefixMatch(const QStringList& texts, int from, const QString& prefix) {
+    const int n = int(texts.size());
+    if (n == 0 || prefix.isEmpty()) return 0;
+    from = std::clamp(from, 1, n);
+    for (int k = 0; k < n; ++k) {
+        const int item = (from - 1 + k) % n + 1;
+        if (texts[item - 1].startsWith(prefix, Qt::CaseInsensitive)) return item;
+    }
+    return 0;
+}
 
 ListView::ListView(Form& owner, const QString& name)
     : Control(owner, new IconGrid(owner.Client(), *this), name) {
@@ -293,6 +395,35 @@ void ListView::Changed() { GridOf(Widget())->MarkChanged(); }
 
 int ListView::HitTest(float x, float y) const {
     return GridOf(Widget())->At(QPoint(Owner().ToPixelsX(x), Owner().ToPixelsY(y)));
+}
+
+void ListView::UserKey(int keyCode, const QString& text) {
+    if (keyCode == vbKeyReturn) {
+        if (selected_ > 0) Raise(on.DblClick);
+        return;
+    }
+    IconGrid* grid = GridOf(Widget());
+    int to = IconViewKeyMove(selected_, keyCode, ItemCount(), grid->Columns(),
+                             std::max(1, grid->viewport()->height() / kCellH));
+    const bool letter = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    if (letter && to == selected_) {
+        // Letters typed within a second of each other make one prefix.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (typedAtMs_ < 0 || now - typedAtMs_ > 1000) typed_.clear();
+        typedAtMs_ = now;
+        typed_ += text;
+        QStringList texts;
+        for (const ListItem& item : items_) texts << item.text;
+        // A new first letter looks on from the next item, a longer prefix
+        // from the selected one.
+        const int from = typed_.size() == 1 ? selected_ + 1 : std::max(1, selected_);
+        to = IconViewPrefixMatch(texts, from, typed_);
+        if (to == 0) return;
+    }
+    if (to == selected_ || to <= 0) return;
+    SetSelectedItem(to);
+    EnsureVisible(to);
+    Raise(on.Click);
 }
 
 void ListView::SetSelectedItem(int index) {

@@ -24,6 +24,22 @@ class ListView;
 // else cut with an ellipsis where it fits, so a cut name shows that it goes on.
 QString FitToLines(const QString& text, const QFont& font, int width, int lines);
 
+// Keys in an icon view of `count` items in `columns` columns with `pageRows`
+// rows in sight (items from 1, 0 none selected): the arrows move by one item
+// or one row, Home and End to the ends, Page Up and Page Down by the rows in
+// sight; from nothing selected any move goes to the first item. The item the
+// selection goes to; `selected` itself for a key that moves nothing.
+int IconViewKeyMove(int selected, int keyCode, int count, int columns, int pageRows);
+// Typing the first letters of a name: the first item from `from` on
+// (wrapping) whose text starts with `prefix`, ignoring case; 0 when none.
+int IconViewPrefixMatch(const QStringList& texts, int from, const QString& prefix);
+
+// A small list of choices just under a text box (over it where the screen
+// ends), in the forms' colours: a click or Enter on one calls chosen with
+// it, Escape or a click elsewhere closes the list.
+void ShowChoices(TextBox& box, const QStringList& choices,
+                 std::function<void(const QString&)> chosen);
+
 // Pictures with indexes from 1; no window.
 class ImageList {
 public:
@@ -98,6 +114,10 @@ public:
     void Refresh();
     // Scrolls so that the item is in view.
     void EnsureVisible(int index);
+    // The user's key in the view: a key that moves the selection selects
+    // the new item as a click on it does (Click); Enter raises DblClick, as
+    // a double click on the selected item does.
+    void UserKey(int keyCode, const QString& text);
 
 private:
     friend class ImageList;
@@ -109,6 +129,8 @@ private:
     ImageList* smallIcons_ = nullptr;
     int selected_ = 0;
     bool highlighted_ = false;
+    QString typed_;          // the letters typed so far
+    qint64 typedAtMs_ = -1;  // when the last of them was typed
 };
 
 // A status bar in simple style: one text across its whole width.

@@ -581,10 +581,18 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(QPen(color, width));
-        if (isLine)
+        if (isLine) {
             p.drawLine(a, b);
-        else
+        } else if (width == 1) {
             p.drawRect(rect().adjusted(0, 0, -1, -1));
+        } else {
+            // A wider outline lies inside the rectangle.
+            const QRect r = rect();
+            p.fillRect(QRect(r.left(), r.top(), r.width(), width), color);
+            p.fillRect(QRect(r.left(), r.bottom() - width + 1, r.width(), width), color);
+            p.fillRect(QRect(r.left(), r.top(), width, r.height()), color);
+            p.fillRect(QRect(r.right() - width + 1, r.top(), width, r.height()), color);
+        }
     }
     void resizeEvent(QResizeEvent*) override { Cover(); }
 };
@@ -598,6 +606,13 @@ Shape::Shape(Form& owner, const QString& name)
 void Shape::SetBorderColor(std::uint32_t vbColor) {
     auto* w = static_cast<OutlineWidget*>(Widget());
     w->color = VbColor(vbColor);
+    w->Cover();
+    w->update();
+}
+
+void Shape::SetBorderWidth(int pixels) {
+    auto* w = static_cast<OutlineWidget*>(Widget());
+    w->width = pixels;
     w->Cover();
     w->update();
 }

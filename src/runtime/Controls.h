@@ -162,6 +162,7 @@ class Shape : public Control {
 public:
     Shape(Form& owner, const QString& name);
     void SetBorderColor(std::uint32_t vbColor);
+    void SetBorderWidth(int pixels);
 };
 
 // A straight line from (X1, Y1) to (X2, Y2) in twips; not a mouse target.

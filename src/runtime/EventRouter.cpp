@@ -49,6 +49,32 @@ int KeyAsciiOf(const QKeyEvent& event) {
     return text.at(0).unicode();
 }
 
+int KeyCodeOf(const QKeyEvent& event) {
+    const int key = event.key();
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vbKeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Space: return vbKeySpace;
+    case Qt::Key_PageUp: return vbKeyPageUp;
+    case Qt::Key_PageDown: return vbKeyPageDown;
+    case Qt::Key_End: return vbKeyEnd;
+    case Qt::Key_Home: return vbKeyHome;
+    case Qt::Key_Left: return vbKeyLeft;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Right: return vbKeyRight;
+    case Qt::Key_Down: return vbKeyDown;
+    default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return vbKeyA + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    return 0;
+}
+
+int ShiftCodeOf(Qt::KeyboardModifiers m) { return ShiftCode(m); }
+
 bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_ || owner_.IsDead()) return false;
     switch (event->type()) {
@@ -118,6 +144,14 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
+        if (events_.KeyDown) {
+            int keyCode = KeyCodeOf(*ke);
+            const int shift = ShiftCode(ke->modifiers());
+            if (keyCode != 0) {
+                Fire([this, &keyCode, shift] { if (events_.KeyDown) events_.KeyDown(keyCode, shift); });
+                if (keyCode == 0) return true;
+            }
+        }
         int code = KeyAsciiOf(*ke);
         if (code < 0 || !events_.KeyPress) return false;
         Fire([this, &code] { if (events_.KeyPress) events_.KeyPress(code); });

@@ -40,5 +40,10 @@ private:
 
 // Classic character code of a key event; -1 when the key has none.
 int KeyAsciiOf(const class QKeyEvent& event);
+// Classic key code of a key event (vbKeyDown, vbKeyA ...); 0 for a key
+// without one.
+int KeyCodeOf(const class QKeyEvent& event);
+// Classic shift state (vbShiftMask, vbCtrlMask, vbAltMask) of modifiers.
+int ShiftCodeOf(Qt::KeyboardModifiers modifiers);
 
 }  // namespace zem

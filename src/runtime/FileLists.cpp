@@ -320,6 +320,7 @@ public:
     explicit ListBase(QWidget* parent) : QListWidget(parent) { SetUpList(this); }
     std::function<void(int)> select;      // the user selected a row
     std::function<void(int)> open;        // the user opened a row (double click, Enter)
+    std::function<void(int)> enter;       // Enter on a row, where it is no opening
     std::function<void()> resync;         // show the control's own selection again
     std::function<void()> pressed;        // any press of a button
     std::function<void()> shown;          // the list is about to be shown
@@ -356,8 +357,8 @@ protected:
         if (e->button() == Qt::LeftButton && row >= 0 && open) open(row);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && open) {
-            if (currentRow() >= 0) open(currentRow());
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (open || enter)) {
+            if (currentRow() >= 0) (open ? open : enter)(currentRow());
             return;
         }
         // Keys move from the control's own selection, not from the row that
@@ -518,6 +519,8 @@ FileListBox::FileListBox(Form& owner, const QString& name)
     list_->viewport()->installEventFilter(new EventRouter(list_->viewport(), owner, on, false));
     auto* w = static_cast<FileWidget*>(list_);
     w->select = [this](int row) { UserSelect(row); };
+    // Enter selects the row again, as a click on it does.
+    w->enter = [this](int row) { UserSelect(row); };
     w->resync = [this] { ShowRow(list_, index_); };
     w->pressed = [this] { FocusKeeper::Take(Owner()); };
     w->shown = [this] { Fill(); };

@@ -12,7 +12,7 @@
 //                 it (Change). Assigning a drive text ("c:", "c: [drive_c]")
 //                 opens that drive's current folder.
 //   FileListBox   the files of its folder (Path) whose names match Pattern.
-//                 A click or an arrow key selects a file and raises Click;
+//                 A click, an arrow key or Enter selects a file and raises Click;
 //                 a change of folder raises PathChange.
 //
 // Assigning a value from code raises the same notification as the user's

@@ -124,6 +124,34 @@ private:
     Form& form_;
 };
 
+// Hands the keys meant for a form's window or any of its controls to the
+// form's KeyDown first: a key goes to the window's focus widget, or to the
+// window when none has the focus; its later trips to the parents do not
+// count again.
+class KeyPreviewFilter : public QObject {
+public:
+    KeyPreviewFilter(QWidget* window, Form& form) : QObject(window), window_(window), form_(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || form_.IsDead())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* target = window_->focusWidget() ? window_->focusWidget() : window_;
+        if (w != target || !form_.on.KeyDown) return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        int keyCode = KeyCodeOf(*ke);
+        if (keyCode == 0) return false;
+        const int shift = ShiftCodeOf(ke->modifiers());
+        form_.Forms().Dispatch([this, &keyCode, shift] {
+            if (!form_.IsDead() && form_.on.KeyDown) form_.on.KeyDown(keyCode, shift);
+        });
+        return keyCode == 0;
+    }
+
+private:
+    QWidget* window_;
+    Form& form_;
+};
+
 int BorderPixels(BorderStyle b) { return b == BorderStyle::FixedSingle ? 1 : 0; }
 
 // The screen of the forms is the primary monitor: twips count from its
@@ -149,7 +177,22 @@ Form::Form(FormRegistry& forms, const QString& name)
     client_->installEventFilter(new EventRouter(client_, *this, on, true));
 }
 
-Form::~Form() { delete window_; }
+Form::~Form() {
+    if (keyPreview_ && qApp) qApp->removeEventFilter(keyPreview_);
+    delete window_;
+}
+
+void Form::SetKeyPreview(bool enable) {
+    if (enable == (keyPreview_ != nullptr)) return;
+    if (enable) {
+        keyPreview_ = new KeyPreviewFilter(window_, *this);
+        qApp->installEventFilter(keyPreview_);
+    } else {
+        qApp->removeEventFilter(keyPreview_);
+        delete keyPreview_;
+        keyPreview_ = nullptr;
+    }
+}
 
 // The controls of a form are destroyed before its window, which still sends
 // focus and close signals as it goes: none of them may reach a control or a

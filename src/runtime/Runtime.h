@@ -35,6 +35,21 @@ constexpr int vbShiftMask = 1;
 constexpr int vbCtrlMask = 2;
 constexpr int vbAltMask = 4;
 
+// Key codes of KeyDown: letters are vbKeyA + n, digits '0' to '9'.
+constexpr int vbKeyTab = 9;
+constexpr int vbKeyReturn = 13;
+constexpr int vbKeyEscape = 27;
+constexpr int vbKeySpace = 32;
+constexpr int vbKeyPageUp = 33;
+constexpr int vbKeyPageDown = 34;
+constexpr int vbKeyEnd = 35;
+constexpr int vbKeyHome = 36;
+constexpr int vbKeyLeft = 37;
+constexpr int vbKeyUp = 38;
+constexpr int vbKeyRight = 39;
+constexpr int vbKeyDown = 40;
+constexpr int vbKeyA = 65;
+
 // The events a form or a control can deliver. Unset ones are not handled.
 struct Events {
     std::function<void()> Click;
@@ -48,6 +63,9 @@ struct Events {
     std::function<void(int, int, float, float)> MouseUp;
     // The character code; a handler may set it to 0 to swallow the key.
     std::function<void(int&)> KeyPress;
+    // A key as it goes down: its key code (vbKeyDown, vbKeyA ...) and the
+    // shift state; a handler may set the code to 0 to swallow the key.
+    std::function<void(int&, int)> KeyDown;
     std::function<void()> Timer;
 };
 
@@ -115,6 +133,9 @@ public:
     // Escape does what the close box does (unloads the form).
     void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
     bool CloseOnEscape() const { return closeOnEscape_; }
+    // The form's on.KeyDown sees every key meant for one of its controls
+    // (or the window itself) before the control does.
+    void SetKeyPreview(bool on);
     void SetCaption(const QString& caption);
     QString Caption() const;
     void SetBackColor(std::uint32_t vbColor);
@@ -171,6 +192,7 @@ private:
     bool showInTaskbar_ = true;
     bool controlBox_ = true;
     bool closeOnEscape_ = false;
+    QObject* keyPreview_ = nullptr;  // owned by the window
     bool unloading_ = false;
     bool dead_ = false;
     int pointer_ = 0;

@@ -48,6 +48,8 @@ Shutdown::Shutdown(FormRegistry& forms) : Form(forms, "Shutdown") {
     ShutCombo.on.Change = Handler(this, &Shutdown::ShutCombo_Change);
     ShutPic.on.MouseDown = Handler(this, &Shutdown::ShutPic_MouseDown);
     ShutPic.on.MouseUp = Handler(this, &Shutdown::ShutPic_MouseUp);
+    SetKeyPreview(true);
+    on.KeyDown = Handler(this, &Shutdown::Form_KeyDown);
     ShutPic.on.Click = Handler(this, &Shutdown::ShutPic_Click);
 }
 
@@ -116,6 +118,8 @@ void Shutdown::StartTimedShutdown() {
     strip.Shutnumber.SetCaption("10");
     strip.Show();
     ClearForShutdown();  // this closes the dialog
+    // The strip has the keyboard, so that Escape can abort.
+    if (Sys().windows) Sys().windows->TakeFocus(strip.Window());
     strip.ShutTimer.SetEnabled(true);
 }
 
@@ -139,6 +143,12 @@ void Shutdown::ClearForShutdown() {
     Forms().Unload<ShortcutMain>();
     Forms().Unload<Run>();
     Forms().Unload<About>();
+}
+
+void Shutdown::Form_KeyDown(int& keyCode, int shift) {
+    if (keyCode != vbKeyReturn || shift != 0) return;
+    keyCode = 0;
+    ShutPic_Click();
 }
 
 }  // namespace zem

@@ -31,6 +31,8 @@ private:
     void ShutPic_MouseDown(int button, int shift, float x, float y);
     void ShutPic_MouseUp(int button, int shift, float x, float y);
     void ShutPic_Click();
+    // Enter carries out the choice as the click on the picture does.
+    void Form_KeyDown(int& keyCode, int shift);
 
     void ShutDownNow();
     void RecoverFromFailedShutdown();

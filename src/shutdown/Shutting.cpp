@@ -25,6 +25,8 @@ Shutting::Shutting(FormRegistry& forms) : Form(forms, "Shutting") {
     Shutnumber.on.Click = Handler(this, &Shutting::Shutnumber_Click);
     ShutTimer.on.Timer = Handler(this, &Shutting::ShutTimer_Timer);
     ShutStop.on.Timer = Handler(this, &Shutting::ShutStop_Timer);
+    SetKeyPreview(true);
+    on.KeyDown = Handler(this, &Shutting::Form_KeyDown);
 }
 
 void Shutting::Load() {
@@ -35,6 +37,12 @@ void Shutting::Load() {
 void Shutting::Form_Click() { AbortCountdown(); }
 void Shutting::ShutText_Click() { AbortCountdown(); }
 void Shutting::Shutnumber_Click() { AbortCountdown(); }
+
+void Shutting::Form_KeyDown(int& keyCode, int /*shift*/) {
+    if (keyCode != vbKeyEscape) return;
+    keyCode = 0;
+    AbortCountdown();
+}
 
 void StoreShellSettings(FormRegistry& forms) {
     Registry& reg = *forms.Sys().registry;

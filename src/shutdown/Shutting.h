@@ -33,6 +33,8 @@ private:
     void Form_Click();
     void ShutText_Click();
     void Shutnumber_Click();
+    // Escape aborts as a click does.
+    void Form_KeyDown(int& keyCode, int shift);
     void ShutTimer_Timer();
     void ShutStop_Timer();
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/About.h"
 #include "shutdown/Shutdown.h"
+#include "startmenu/MenuKeys.h"
 #include "startmenu/Run.h"
 #include "startmenu/SettingMain.h"
 #include "startmenu/ShortcutMain.h"
@@ -9,6 +10,10 @@
 #include "taskbar/BarSide.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
+
+#include <QEvent>
+
+#include <algorithm>
 
 namespace zem {
 
@@ -23,6 +28,26 @@ constexpr float kProgramsBelowBar = 3370;
 constexpr float kProgramsAboveBar = 9240;
 constexpr float kSettingsBelowBar = 2180;
 constexpr float kSettingsAboveBar = 2515;
+
+// The items' captions in design order, for the first-letter rule.
+const char* const kItemCaptions[] = {"Shutdown...", "Run...", "Help", "Settings", "Find", "Programs"};
+enum : int { kItemShut, kItemRun, kItemHelp, kItemSet, kItemFind, kItemProg };
+
+// Calls back when a window is hidden.
+class HideWatch : public QObject {
+public:
+    HideWatch(QWidget* window, std::function<void()> hidden)
+        : QObject(window), hidden_(std::move(hidden)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) hidden_();
+        return false;
+    }
+
+private:
+    std::function<void()> hidden_;
+};
 }  // namespace
 
 MainMenu::MainMenu(FormRegistry& forms) : Form(forms, "MainMenu") {
@@ -73,6 +98,120 @@ MainMenu::MainMenu(FormRegistry& forms) : Form(forms, "MainMenu") {
     AboutLabel.on.Click = Handler(this, &MainMenu::AboutLabel_Click);
     AboutLabel.on.MouseMove = Handler(this, &MainMenu::AboutLabel_MouseMove);
     // MenuSet and MenuProg take no click: resting on them has done the work.
+
+    KeyHighlight.SetBorderColor(0x8000000D);  // the selection colour
+    KeyHighlight.SetBorderWidth(2);
+    KeyHighlight.SetVisible(false);
+    SetKeyPreview(true);
+    on.KeyDown = Handler(this, &MainMenu::Form_KeyDown);
+    new HideWatch(Window(), [this] {
+        if (!IsDead()) KeyboardGone();
+    });
+}
+
+std::vector<Image*> MainMenu::Items() {
+    return {&MenuShut, &MenuRun, &MenuHelp, &MenuSet, &MenuFind, &MenuProg};
+}
+
+void MainMenu::TakeKeyboard() {
+    if (!Visible()) return;
+    keyItem_ = -1;
+    keyIn_ = KeyIn::Panel;
+    KeyHighlight.SetVisible(false);
+    keyboardTaken_ = true;
+    if (Sys().windows) Sys().windows->TakeFocus(Window());
+}
+
+// Hidden by whatever closed the menus: the keyboard goes back to the program
+// that had it, unless another window has taken it meanwhile.
+void MainMenu::KeyboardGone() {
+    keyItem_ = -1;
+    keyIn_ = KeyIn::Panel;
+    KeyHighlight.SetVisible(false);
+    if (!keyboardTaken_) return;
+    keyboardTaken_ = false;
+    if (Sys().windows) Sys().windows->ReturnFocus(Window());
+}
+
+void MainMenu::ShowKeyHighlight(int item) {
+    keyItem_ = item;
+    Image& image = *Items()[item];
+    KeyHighlight.Move(image.Left(), image.Top(), 2520, 600);
+    KeyHighlight.SetVisible(true);
+}
+
+void MainMenu::ActivateItem(int item) {
+    switch (item) {
+    case kItemShut: MenuShut_Click(); break;
+    case kItemRun: MenuRun_Click(); break;
+    case kItemHelp: MenuHelp_Click(); break;
+    case kItemFind: MenuFind_Click(); break;
+    case kItemSet:
+    case kItemProg: EnterSubmenu(item); break;
+    default: break;
+    }
+}
+
+// Opens the submenu as resting on its item does and hands it the keyboard.
+void MainMenu::EnterSubmenu(int item) {
+    if (item == kItemProg) {
+        MenuProg_MouseMove(0, 0, 0, 0);
+        keyIn_ = KeyIn::Programs;
+        Forms().Get<ShortcutMain>().TakeKeyboard();
+    } else if (item == kItemSet) {
+        MenuSet_MouseMove(0, 0, 0, 0);
+        keyIn_ = KeyIn::Settings;
+        Forms().Get<SettingMain>().TakeKeyboard();
+    }
+}
+
+bool MainMenu::StepBack() {
+    if (keyIn_ == KeyIn::Panel || !Visible()) return false;
+    // The keyboard first, so that it is never left with nowhere to go while
+    // the submenu goes.
+    keyIn_ = KeyIn::Panel;
+    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    CloseSubmenus();
+    return true;
+}
+
+void MainMenu::Form_KeyDown(int& keyCode, int shift) {
+    const MenuKey key = MenuKeyOf(keyCode);
+    std::vector<float> tops;
+    for (Image* image : Items()) tops.push_back(image->Top());
+    const std::vector<int> order = ItemsTopDown(tops);
+    const int row = int(std::find(order.begin(), order.end(), keyItem_) - order.begin());
+    const int current = keyItem_ < 0 ? -1 : row;
+    switch (key) {
+    case MenuKey::Up:
+    case MenuKey::Down:
+    case MenuKey::Home:
+    case MenuKey::End:
+        ShowKeyHighlight(order[NextRow(current, key, int(order.size()))]);
+        break;
+    case MenuKey::Activate:
+        if (keyItem_ >= 0) ActivateItem(keyItem_);
+        break;
+    case MenuKey::Right:
+        if (keyItem_ == kItemSet || keyItem_ == kItemProg) EnterSubmenu(keyItem_);
+        break;
+    case MenuKey::Escape:
+        if (!StepBack()) CloseMenus(Forms());
+        break;
+    case MenuKey::Left:
+        StepBack();
+        break;
+    case MenuKey::None: {
+        if (shift & (vbCtrlMask | vbAltMask)) return;
+        QStringList captions;
+        for (int item : order) captions << kItemCaptions[item];
+        const int to = RowOfLetter(captions, current, QChar(keyCode));
+        if (to < 0) return;
+        ShowKeyHighlight(order[to]);
+        break;
+    }
+    }
+    keyCode = 0;
 }
 
 void MainMenu::MenuShut_Click() {

@@ -6,6 +6,14 @@
 // and the item order belong to the taskbar's menu control
 // (taskbar/MenuControl.cpp), closing all menus to CloseMenus
 // (taskbar/MenuState.h).
+//
+// Keyboard: a menu opened by a click or the start menu key takes the
+// keyboard with nothing highlighted; Up/Down/Home/End and first letters move
+// a highlight (drawn only once a key was pressed) over the items in the
+// order they stand, Enter or Space do what the item's click does, Right (or
+// Enter) on Settings or Programs opens that submenu with the keyboard in it,
+// Left or Escape there comes back, Escape here closes the menus. The rules
+// are in startmenu/MenuKeys.h.
 #pragma once
 
 #include "runtime/Controls.h"
@@ -49,6 +57,16 @@ public:
     // Hidden flags: the settings submenu and the programs submenu are shown.
     CheckBox SettingMainShow{*this, "SettingMainShow", "Check1"};
     CheckBox ShortCutShow{*this, "ShortCutShow", "Check1"};
+    // The keyboard's highlight, in the selection colour; hidden until a
+    // key was pressed.
+    Shape KeyHighlight{*this, "KeyHighlight"};
+
+    // The menu was just opened by a click or a key: it takes the keyboard
+    // (given back when it hides) with nothing highlighted.
+    void TakeKeyboard();
+    // Escape: a submenu that has the keyboard closes and the keyboard comes
+    // back to its item (true); false when the keyboard is in the panel.
+    bool StepBack();
 
 protected:
     void Load() override;
@@ -70,6 +88,19 @@ private:
     void AboutLabel_MouseMove(int button, int shift, float x, float y);
 
     void CloseSubmenus();
+
+    void Form_KeyDown(int& keyCode, int shift);
+    // The item images in design order (Shutdown ... Programs).
+    std::vector<Image*> Items();
+    void ShowKeyHighlight(int item);
+    void ActivateItem(int item);
+    void EnterSubmenu(int item);
+    void KeyboardGone();
+
+    enum class KeyIn { Panel, Programs, Settings };
+    bool keyboardTaken_ = false;
+    int keyItem_ = -1;  // design index of the highlighted item, -1 none
+    KeyIn keyIn_ = KeyIn::Panel;
 };
 
 }  // namespace zem

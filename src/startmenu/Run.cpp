@@ -1,6 +1,7 @@
 #include "startmenu/Run.h"
 
 #include "core/basRegistry.h"
+#include "startmenu/TypedText.h"
 
 #include <QLineEdit>
 
@@ -64,12 +65,19 @@ void Run::RunText_Change() {
 
 void Run::RunText_KeyPress(int& keyAscii) {
     if (AutorunCheck.Value() != 0) return;
+    // Tab completes the name or path typed so far; nothing runs.
+    if (keyAscii == 9) {
+        keyAscii = 0;
+        completion_.Tab(*this, RunText);
+        return;
+    }
     // A failed start abandons the rest: the dialog stays with its text.
     // The key itself is left to the text box.
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;
-            Sys().launcher->RunCommandLine(RunText.Text(), 1);
+            // A document, folder or URL opens when the text names no program.
+            RunTypedText(*this, RunText.Text());
             Forms().Unload<Run>();
         },
         [](const Error&) {});

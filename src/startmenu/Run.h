@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/Controls.h"
+#include "startmenu/Completion.h"
 
 namespace zem {
 
@@ -33,6 +34,8 @@ private:
     void RunText_Click();
     void RunText_Change();
     void RunText_KeyPress(int& keyAscii);
+
+    TabCompleter completion_;  // Tab in RunText
 };
 
 }  // namespace zem

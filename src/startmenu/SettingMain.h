@@ -1,6 +1,8 @@
 // SettingMain: the settings submenu. Two item pictures, Control Panel and
 // the shell's own settings, framed by five lines; both items close the
-// menus first.
+// menus first. By keyboard (from the start menu's Settings item): Up/Down
+// move a highlight over the two items, Enter or Space click one, Left or
+// Escape go back to the start menu.
 #pragma once
 
 #include "runtime/Controls.h"
@@ -25,10 +27,19 @@ public:
     Line Line3{*this, "Line3", 0, 0, 0, 720};
     Line Line4{*this, "Line4", 0, 720, 2280, 720};
     Line Line5{*this, "Line5", 0, 360, 2280, 360};
+    // The keyboard's highlight, in the selection colour.
+    Shape KeyHighlight{*this, "KeyHighlight"};
+
+    // The start menu hands over the keyboard: the first item is highlighted.
+    void TakeKeyboard();
 
 private:
     void Set1_Click();
     void Set2_Click();
+    void Form_KeyDown(int& keyCode, int shift);
+    void ShowKeyHighlight(int row);
+
+    int keyRow_ = -1;
 };
 
 }  // namespace zem

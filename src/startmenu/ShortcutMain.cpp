@@ -1,6 +1,7 @@
 #include "startmenu/ShortcutMain.h"
 
 #include "core/basRegistry.h"
+#include "startmenu/MainMenu.h"
 #include "taskbar/Collapse.h"
 #include "taskbar/MenuState.h"
 
@@ -38,6 +39,20 @@ ShortcutMain::ShortcutMain(FormRegistry& forms) : Form(forms, "ShortcutMain") {
     LnkDrive.on.Change = Handler(this, &ShortcutMain::LnkDrive_Change);
     LnkDir.on.Change = Handler(this, &ShortcutMain::LnkDir_Change);
     LnkFile.on.Click = Handler(this, &ShortcutMain::LnkFile_Click);
+    SetKeyPreview(true);
+    on.KeyDown = Handler(this, &ShortcutMain::Form_KeyDown);
+}
+
+void ShortcutMain::TakeKeyboard() {
+    if (Sys().windows) Sys().windows->TakeFocus(Window());
+    QWidget* list = LnkFile.ListCount() > 0 ? LnkFile.Widget() : LnkDir.Widget();
+    list->setFocus(Qt::TabFocusReason);
+}
+
+void ShortcutMain::Form_KeyDown(int& keyCode, int /*shift*/) {
+    if (keyCode != vbKeyLeft && keyCode != vbKeyEscape) return;
+    Forms().Get<MainMenu>().StepBack();
+    keyCode = 0;
 }
 
 void ShortcutMain::Load() {

@@ -3,7 +3,9 @@
 // Start Menu folder (the setting StartMenuPath). A click on a file opens it
 // through its association after closing the menus; with the mini-mode box
 // MiniCheck ticked the shell collapses to the mini window first. The caption,
-// never visible, holds the path of the file being opened.
+// never visible, holds the path of the file being opened. By keyboard (from
+// the start menu's Programs item): Tab moves between the lists, Enter opens
+// a folder or a file as its click does, Left or Escape go back.
 #pragma once
 
 #include "runtime/FileLists.h"
@@ -20,6 +22,10 @@ public:
     // The mini-mode choice for the next click: 0 off, 1 on. Not stored.
     CheckBox MiniCheck{*this, "MiniCheck"};
 
+    // The start menu hands over the keyboard: into the file list, or the
+    // folder list when there are no files.
+    void TakeKeyboard();
+
 protected:
     void Load() override;
 
@@ -27,6 +33,7 @@ private:
     void LnkDrive_Change();
     void LnkDir_Change();
     void LnkFile_Click();
+    void Form_KeyDown(int& keyCode, int shift);
     void CollapseAndOpenFile();
 
     // The selected file's full path: the list's folder, a backslash and the

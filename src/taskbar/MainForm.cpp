@@ -1,6 +1,7 @@
 #include "taskbar/MainForm.h"
 
 #include "core/basRegistry.h"
+#include "startmenu/TypedText.h"
 #include "app/STARTUP.h"
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
@@ -132,10 +133,17 @@ void MainForm::FileName_Click() {
 // Enter runs the box's text; a command that cannot start leaves it there.
 // The key itself is left to the text box.
 void MainForm::FileName_KeyPress(int& keyAscii) {
+    // Tab completes the name or path typed so far; nothing runs.
+    if (keyAscii == 9) {
+        keyAscii = 0;
+        completion_.Tab(*this, FileName);
+        return;
+    }
     OnErrorGoTo(
         [&] {
             if (keyAscii != 13) return;
-            Sys().launcher->RunCommandLine(FileName.Text(), 1);
+            // A document, folder or URL opens when the text names no program.
+            RunTypedText(*this, FileName.Text());
             FileName.SetText(QString());
             if (Sys().windows) Sys().windows->ReturnFocus(Window());
         },

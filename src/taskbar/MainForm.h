@@ -12,6 +12,7 @@
 #pragma once
 
 #include "runtime/Controls.h"
+#include "startmenu/Completion.h"
 
 namespace zem {
 
@@ -131,6 +132,8 @@ private:
     void AlwaysTopSwitch_Click();
     void AlwaysTopSwitch_MouseMove(int button, int shift, float x, float y);
     void AlwaysTopTime_Timer();
+
+    TabCompleter completion_;  // Tab in the hint box
 };
 
 }  // namespace zem

@@ -61,6 +61,8 @@ void MainForm::StartButton_Click() {
     }
     // A menu opened by hovering is never left open by a click.
     if (MMEasySwitch.Value() == 2) CloseMenus(Forms());
+    // One opened by the click takes the keyboard (a hover never does).
+    if (StartButCheck.Value() == 1) Forms().Get<MainMenu>().TakeKeyboard();
 }
 
 void MainForm::StartButton_MouseDown(int, int, float, float) {

@@ -45,7 +45,10 @@ void MainForm::CollapseToMini() { CollapseShell(Forms(), CollapseFrom::Bar); }
 void MainForm::DesktopSwitch_Click() {
     CloseMenus(Forms());
     if (DesktopSwitch.Value() == 1) {
-        Forms().Get<QuickDesktop>().Show();
+        QuickDesktop& desktop = Forms().Get<QuickDesktop>();
+        desktop.Show();
+        // Shown from the bar, it has the keys (the bar takes none).
+        if (Sys().windows) Sys().windows->TakeFocus(desktop.Window());
         FileName.SetText("Desktop ON");
     }
     if (DesktopSwitch.Value() == 0) {

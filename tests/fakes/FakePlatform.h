@@ -63,6 +63,9 @@ public:
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+    // What ProgramNames gives.
+    QStringList programNames;
+    QStringList ProgramNames() override { return programNames; }
 };
 
 class FakeScreen : public Screen {

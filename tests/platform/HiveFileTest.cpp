@@ -654,5 +654,29 @@ TEST_F(HiveFile, AReadOnlyFolderLosesNothingAndIsReportedOnce) {
     EXPECT_EQ(ReadFile(folder + "/garbage.reg"), QByteArray("garbage"));
 }
 
+
+// RegEnumKey over the file and over a hive in memory: the direct subkeys,
+// as spelled, one for a key known only as a parent, none for a bad handle.
+TEST_F(HiveFile, SubKeyNamesListTheDirectSubkeysAsSpelled) {
+    const QByteArray text =
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\App Paths\\NOTEPAD.EXE]\n@=\"a\"\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\App Paths\\zemProbe.exe]\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\App Paths\\Deep\\Below]\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\App Pathsx]\n";
+    WriteFile(path, text);
+    FileRegistry file(path, note);
+    MemoryRegistry memory;
+    memory.Data() = *Hive::Parse(text);
+    for (Registry* reg : {static_cast<Registry*>(&file), static_cast<Registry*>(&memory)}) {
+        HKEY key = 0;
+        ASSERT_EQ(reg->OpenKey(HKEY_LOCAL_MACHINE, "software\\app paths", &key), ERROR_SUCCESS);
+        QStringList names = reg->SubKeyNames(key);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"Deep", "NOTEPAD.EXE", "zemProbe.exe"}));
+        reg->CloseKey(key);
+        EXPECT_TRUE(reg->SubKeyNames(key).isEmpty()) << "a closed handle";
+    }
+}
+
 }  // namespace
 }  // namespace zem::test

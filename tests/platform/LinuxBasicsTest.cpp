@@ -1,6 +1,7 @@
 // Small pieces of the real platform that need no display.
 #include "fakes/FakePlatform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Session.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -240,7 +241,8 @@ TEST(ProcessEnd, EndsAtOnceWithoutUnloadHandlers) {
     if (child == 0) {
         FakeShell shell;
         shell.forms.Get<Noisy>();
-        ExitProcessEnd end;
+        X11Session x;  // none on the offscreen platform
+        ExitProcessEnd end(x);
         end.EndNow();
         QFile after(g_marker + "/after");  // never reached
         after.open(QIODevice::WriteOnly);

@@ -194,3 +194,36 @@ TEST_F(CommonControls, MousePointers) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+TEST(IconViewKeys, ArrowsHomeEndAndPagesMoveTheSelection) {
+    // Ten items in four columns, two rows in sight.
+    struct Case {
+        int selected, key, to;
+    } cases[] = {
+        {0, vbKeyRight, 1}, {0, vbKeyDown, 1}, {0, vbKeyEnd, 10}, {0, vbKeyPageDown, 1},
+        {1, vbKeyRight, 2}, {2, vbKeyLeft, 1}, {1, vbKeyLeft, 1},  {1, vbKeyDown, 5},
+        {5, vbKeyUp, 1},    {2, vbKeyUp, 1},   {9, vbKeyDown, 10}, {10, vbKeyRight, 10},
+        {6, vbKeyHome, 1},  {3, vbKeyEnd, 10}, {1, vbKeyPageDown, 9}, {10, vbKeyPageUp, 2},
+        {4, vbKeyPageUp, 1}, {4, vbKeyA, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IconViewKeyMove(c.selected, c.key, 10, 4, 2), c.to) << c.selected << " " << c.key;
+    EXPECT_EQ(IconViewKeyMove(0, vbKeyDown, 0, 4, 2), 0) << "no items";
+}
+
+TEST(IconViewKeys, TypingSelectsTheNextNameWithThoseFirstLetters) {
+    const QStringList names{"notes.txt", "other.txt", "page.html", "picture.png", "Pics"};
+    EXPECT_EQ(IconViewPrefixMatch(names, 1, "p"), 3);
+    EXPECT_EQ(IconViewPrefixMatch(names, 4, "p"), 4);
+    EXPECT_EQ(IconViewPrefixMatch(names, 3, "pi"), 4);
+    EXPECT_EQ(IconViewPrefixMatch(names, 5, "PIC"), 5);
+    EXPECT_EQ(IconViewPrefixMatch(names, 6, "n"), 1) << "wraps round";
+    EXPECT_EQ(IconViewPrefixMatch(names, 1, "z"), 0);
+    EXPECT_EQ(IconViewPrefixMatch({}, 1, "a"), 0);
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,6 +1,7 @@
 // The start menu panel: its layout, the submenus opened by resting on an
-// item, and what each item does on a click.
+// item, what each item does on a click, and the same by keyboard.
 #include "dialogs/About.h"
+#include "dialogs/ZemSettings.h"
 #include "shutdown/Shutdown.h"
 #include "startmenu/MainMenu.h"
 #include "startmenu/Run.h"
@@ -352,6 +353,88 @@ TEST_F(StartMenu, TheRunItemLoadsTheDialogWhenItIsNotLoaded) {
     ASSERT_TRUE(shell.forms.IsLoaded<zem::Run>());
     EXPECT_TRUE(shell.forms.Get<zem::Run>().Visible());
     EXPECT_FLOAT_EQ(shell.forms.Get<zem::Run>().Top(), 380);
+}
+
+// ------------------------------------------------------------------ keyboard
+
+TEST_F(StartMenu, KeysMoveAHighlightShownOnlyOnceAKeyWasPressedAndEnterClicksTheRow) {
+    OpenAt(0);
+    const int taken = shell.windows.focusTaken;
+    menu->TakeKeyboard();
+    EXPECT_EQ(shell.windows.focusTaken, taken + 1) << "the menu takes the keyboard";
+    EXPECT_FALSE(menu->KeyHighlight.Visible()) << "the mouse look until a key";
+    QTest::keyClick(menu->Window(), Qt::Key_Down);
+    ASSERT_TRUE(menu->KeyHighlight.Visible());
+    EXPECT_EQ(menu->KeyHighlight.Widget()->geometry().top(), menu->MenuShut.Widget()->geometry().top());
+    // Its outline is drawn in the selection colour.
+    const QImage drawn = menu->KeyHighlight.Widget()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(0, drawn.height() / 2), QApplication::palette().color(QPalette::Highlight));
+    QTest::keyClick(menu->Window(), Qt::Key_Down);
+    EXPECT_EQ(menu->KeyHighlight.Widget()->geometry().top(), menu->MenuRun.Widget()->geometry().top());
+    const int returned = shell.windows.focusReturned;
+    QTest::keyClick(menu->Window(), Qt::Key_Return);
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_EQ(bar->StartButCheck.Value(), 0);
+    EXPECT_TRUE(shell.forms.Get<zem::Run>().Visible()) << "as the click on Run...";
+    EXPECT_EQ(shell.windows.focusReturned, returned + 1) << "the keyboard goes back";
+    // Opened again, nothing is highlighted.
+    bar->OpenStartMenu();
+    menu->TakeKeyboard();
+    EXPECT_FALSE(menu->KeyHighlight.Visible());
+}
+
+TEST_F(StartMenu, AboveABottomBarTheKeysFollowTheReversedItems) {
+    OpenAt(4000);
+    menu->TakeKeyboard();
+    QTest::keyClick(menu->Window(), Qt::Key_Up);  // the bottom row first
+    EXPECT_EQ(menu->KeyHighlight.Widget()->geometry().top(), menu->MenuShut.Widget()->geometry().top());
+    QTest::keyClick(menu->Window(), Qt::Key_Home);
+    EXPECT_EQ(menu->KeyHighlight.Widget()->geometry().top(), 0) << "Programs on top";
+    QTest::keyClick(menu->Window(), Qt::Key_Down);
+    QTest::keyClick(menu->Window(), Qt::Key_Space);
+    ASSERT_EQ(shell.messages.shown.size(), 1u) << "Find, the second row";
+    EXPECT_EQ(shell.messages.shown[0].icon, vbInformation);
+    EXPECT_FALSE(menu->Visible());
+}
+
+TEST_F(StartMenu, RightEntersASubmenuAndEscapeOrLeftStepsBack) {
+    OpenAt(0);
+    menu->TakeKeyboard();
+    QTest::keyClick(menu->Window(), Qt::Key_Right);
+    EXPECT_FALSE(Programs().Visible()) << "nothing highlighted: Right does nothing";
+    QTest::keyClick(menu->Window(), Qt::Key_End);  // Programs
+    QTest::keyClick(menu->Window(), Qt::Key_Right);
+    ASSERT_TRUE(Programs().Visible());
+    EXPECT_EQ(menu->ShortCutShow.Value(), 1);
+    EXPECT_EQ(Programs().Window()->focusWidget(), Programs().LnkFile.ListCount() > 0
+                                                      ? Programs().LnkFile.Widget()
+                                                      : Programs().LnkDir.Widget());
+    QTest::keyClick(Programs().Window()->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Programs().Visible());
+    EXPECT_EQ(menu->ShortCutShow.Value(), 0);
+    EXPECT_TRUE(menu->Visible()) << "one step back only";
+    EXPECT_FALSE(menu->StepBack()) << "in the panel there is nothing to step back from";
+
+    // "s" twice: Shutdown..., then Settings; Enter opens it too.
+    QTest::keyClick(menu->Window(), Qt::Key_S);
+    QTest::keyClick(menu->Window(), Qt::Key_S);
+    QTest::keyClick(menu->Window(), Qt::Key_Return);
+    ASSERT_TRUE(Settings().Visible());
+    EXPECT_TRUE(Settings().KeyHighlight.Visible()) << "its first line";
+    QTest::keyClick(Settings().Window(), Qt::Key_Left);
+    EXPECT_FALSE(Settings().Visible());
+    EXPECT_TRUE(menu->Visible());
+    QTest::keyClick(menu->Window(), Qt::Key_Right);
+    QTest::keyClick(Settings().Window(), Qt::Key_Down);
+    QTest::keyClick(Settings().Window(), Qt::Key_Return);
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_TRUE(shell.forms.Get<ZemSettings>().Visible());
+    // Escape in the panel closes the menus.
+    bar->OpenStartMenu();
+    menu->TakeKeyboard();
+    QTest::keyClick(menu->Window(), Qt::Key_Escape);
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_EQ(bar->StartButCheck.Value(), 0);
 }
 
 }  // namespace

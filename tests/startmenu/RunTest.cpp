@@ -312,5 +312,49 @@ TEST_F(RunDialog, TheRunItemPlacesItByTheBarsSide) {
     }
 }
 
+TEST_F(RunDialog, EnterOpensWhatATextNamesWhenItNamesNoProgram) {
+    shell.files.AddFiles("C:\\DOCS", {"notes.txt"});
+    struct Case {
+        const char* text;
+        bool startsAsProgram;
+        const char* opened;  // nullptr: nothing opened
+        bool closes;
+    } cases[] = {
+        {"C:\\DOCS\\notes.txt", false, "C:\\DOCS\\notes.txt", true},
+        {"C:\\DOCS", false, "C:\\DOCS", true},
+        {"https://example.org", false, "https://example.org", true},
+        {"C:\\DOCS\\notes.txt", true, nullptr, true},  // a program of that name wins
+        {"C:\\DOCS\\missing.txt", false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        shell.launcher.failAll = !c.startsAsProgram;
+        shell.launcher.opens.clear();
+        zem::Run& run = Open();
+        QTest::keyClicks(run.RunText.Edit(), c.text);
+        QTest::keyClick(run.RunText.Edit(), Qt::Key_Return);
+        if (c.opened) {
+            ASSERT_EQ(shell.launcher.opens.size(), 1u);
+            EXPECT_EQ(shell.launcher.opens[0], c.opened);
+        } else {
+            EXPECT_TRUE(shell.launcher.opens.empty());
+        }
+        EXPECT_EQ(!Loaded(), c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(run.RunText.Text(), c.text) << "the dialog keeps its text";
+        }
+        shell.Settle();
+        shell.forms.Unload<zem::Run>();
+    }
+    // An association that refuses the file keeps the dialog and its text.
+    shell.launcher.failAll = true;
+    shell.launcher.openResult = 31;
+    zem::Run& run = Open();
+    QTest::keyClicks(run.RunText.Edit(), "C:\\DOCS\\notes.txt");
+    QTest::keyClick(run.RunText.Edit(), Qt::Key_Return);
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(run.RunText.Text(), "C:\\DOCS\\notes.txt");
+}
+
 }  // namespace
 }  // namespace zem::test

@@ -148,5 +148,27 @@ TEST_F(Bar, EnterRunsTheTypedCommand) {
     EXPECT_TRUE(shell.messages.shown.empty());
 }
 
+TEST_F(Bar, EnterOpensADocumentThatIsNoProgramAndTabCompletesAName) {
+    bar->Show();
+    QLineEdit* edit = bar->FileName.Edit();
+    edit->setFocus();
+    shell.files.AddFiles("C:\\DOCS", {"notes.txt"});
+    shell.launcher.failing.insert("C:\\DOCS\\notes.txt");
+    QTest::keyClicks(edit, "C:\\DOCS\\notes.txt");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(shell.launcher.opens.size(), 1u);
+    EXPECT_EQ(shell.launcher.opens[0], "C:\\DOCS\\notes.txt");
+    EXPECT_EQ(bar->FileName.Text(), "");
+
+    // Tab completes from the launcher's names and runs nothing.
+    shell.launcher.programNames = {"gedit", "firefox"};
+    QTest::keyClicks(edit, "ged");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(bar->FileName.Text(), "gedit");
+    EXPECT_EQ(edit->window()->focusWidget(), edit) << "the Tab moves no focus";
+    EXPECT_TRUE(shell.launcher.runs.empty());
+    EXPECT_EQ(shell.launcher.attempts.size(), 1u) << "only the document's own try";
+}
+
 }  // namespace
 }  // namespace zem::test

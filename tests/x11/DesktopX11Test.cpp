@@ -210,5 +210,48 @@ TEST_F(DesktopX11, DoubleClickingTheRecycleBinOpensTheTrash) {
     EXPECT_TRUE(shell.Running());
 }
 
+TEST_F(DesktopX11, ByKeysTheIconViewSelectsEnterOpensTheLastFileAndTabReachesTheFixedIcons) {
+    Prepare();
+    ASSERT_TRUE(shell.Start());
+    Xdo({"mousemove", "1000", "740"});
+    ClickAt(704, 12);  // the desktop switch
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == w; })) << "the window has the keys";
+    Xdo({"mousemove", "1000", "740"});
+    auto key = [](const char* k) {
+        Xdo({"key", k});
+        QThread::msleep(150);
+    };
+    key("Tab");        // on to the "R" button
+    key("shift+Tab");  // back into the icon view
+    key("End");
+    EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\script.sh"; }))
+        << "the last file is the current one: " << Caption(w).toStdString();
+    key("Home");
+    key("Right");
+    EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\other.txt"; }));
+    key("p");
+    key("i");  // "pi": picture.png, not page.html
+    EXPECT_TRUE(WaitFor([&] { return Caption(w) == "C:\\DOCS\\picture.png"; }));
+    key("Home");
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] {
+        for (const test::Record& r : test::ReadRecords(Log()))
+            if (r.args.size() == 1 && r.args[0].endsWith("/DOCS/notes.txt")) return true;
+        return false;
+    })) << "Enter opens the selected file as a double click does";
+
+    // Backwards from the icon view past the six labels' last five to My
+    // Computer, whose Enter starts it as its double click does.
+    for (int i = 0; i < 6; ++i) key("shift+Tab");
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] {
+        for (const test::Record& r : test::ReadRecords(Log()))
+            if (r.args.isEmpty()) return true;
+        return false;
+    })) << "My Computer's EXPLORER.EXE";
+}
+
 }  // namespace
 }  // namespace zem::x11

@@ -1,8 +1,11 @@
 // The foreground window model in this process, on a connection of its own to
 // the suite's X server and window manager: it follows a real client window
 // from X events, and a query while nothing changed sends no request at all.
+// The window parts and a listener of the active window, fed by one session,
+// see the same changes.
 #include "x11/TestClientWindow.h"
 #include "platform/linux/ForegroundWindowModel.h"
+#include "platform/linux/X11Windows.h"
 #include "x11/X11Harness.h"
 
 #include <QProcess>
@@ -19,15 +22,15 @@ using TestWindow = TestClientWindow;
 class ForegroundModelX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        conn_ = xcb_connect(nullptr, nullptr);
+        int screen = 0;
+        conn_ = xcb_connect(nullptr, &screen);
         ASSERT_FALSE(xcb_connection_has_error(conn_));
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-        atoms_ = std::make_unique<xcbutil::AtomCache>(conn_);
-        model_ = std::make_unique<ForegroundWindowModel>(conn_, root_, KeeperAtoms::Load(*atoms_));
+        session_ = std::make_unique<X11Session>(conn_, screen);
+        model_ = std::make_unique<ForegroundWindowModel>(*session_, KeeperAtoms::Load(session_->Atoms()));
     }
     void TearDown() override {
         model_.reset();
-        atoms_.reset();
+        session_.reset();
         if (conn_) xcb_disconnect(conn_);
     }
     // Every event the server has sent so far goes to the model.
@@ -52,8 +55,7 @@ protected:
     unsigned Sequence() { return xcb_no_operation(conn_).sequence; }
 
     xcb_connection_t* conn_ = nullptr;
-    xcb_window_t root_ = 0;
-    std::unique_ptr<xcbutil::AtomCache> atoms_;
+    std::unique_ptr<X11Session> session_;
     std::unique_ptr<ForegroundWindowModel> model_;
 };
 
@@ -116,6 +118,77 @@ TEST_F(ForegroundModelX11, AQueryWhileNothingChangedSendsNoRequest) {
     const unsigned stale = Sequence();
     model_->Sync();
     EXPECT_GT(Sequence() - stale, 1u);
+}
+
+// The shell's window parts on a session over this process's connection, fed
+// its events as Qt's filter feeds the shell's.
+class SessionX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int screen = 0;
+        conn_ = xcb_connect(nullptr, &screen);
+        ASSERT_FALSE(xcb_connection_has_error(conn_));
+        session_ = std::make_unique<X11Session>(conn_, screen);
+    }
+    void TearDown() override {
+        session_.reset();
+        if (conn_) xcb_disconnect(conn_);
+    }
+    // Every event that has arrived goes to the session; no request.
+    void Feed() {
+        while (const auto e = MakeReply(xcb_poll_for_event(conn_))) session_->Feed(e.get());
+    }
+    unsigned Sequence() { return xcb_no_operation(conn_).sequence; }
+
+    xcb_connection_t* conn_ = nullptr;
+    std::unique_ptr<X11Session> session_;
+};
+
+TEST_F(SessionX11, TheWindowPartsAndAnActiveWindowListenerSeeEachChangeOfOneEvent) {
+    X11Windows windows(*session_);
+    ASSERT_TRUE(windows.Available());
+    int woken = 0;
+    const auto watch = windows.WatchChanges([&] { ++woken; });
+    std::vector<xcb_window_t> told;
+    auto listening = session_->OnActiveWindowChanged([&](xcb_window_t w) {
+        if (w) told.push_back(w);  // the window manager may name none in between
+    });
+    auto toldLast = [&](xcb_window_t w) {
+        return WaitFor([&] {
+            Feed();
+            return !told.empty() && told.back() == w;
+        });
+    };
+
+    TestWindow a(100, 100, 300, 200);
+    ASSERT_NE(a.Id(), 0u);
+    EXPECT_TRUE(toldLast(a.Id()));
+    TestWindow b(500, 300, 200, 150);
+    ASSERT_NE(b.Id(), 0u);
+    EXPECT_TRUE(toldLast(b.Id()));
+    ASSERT_EQ(x11::Run("xdotool", {"windowactivate", "0x" + QString::number(a.Id(), 16)}), 0);
+    EXPECT_TRUE(toldLast(a.Id()));
+    EXPECT_EQ(told, (std::vector<xcb_window_t>{a.Id(), b.Id(), a.Id()})) << "each change once";
+    // The keeper's side saw the same events and reads the same window.
+    EXPECT_GT(woken, 0);
+    EXPECT_EQ(windows.ForegroundWindow(), a.Id());
+    EXPECT_EQ(session_->ActiveWindow(), a.Id());
+
+    // While nobody listens, a change is only marked: nothing is read until
+    // someone asks.
+    listening.Reset();
+    Xcb server;
+    const int before = woken;
+    const unsigned sent = Sequence();
+    ASSERT_EQ(x11::Run("xdotool", {"windowactivate", "0x" + QString::number(b.Id(), 16)}), 0);
+    ASSERT_TRUE(WaitFor([&] { return server.ActiveWindow() == b.Id(); }));
+    // After one round trip every event of the change has come.
+    MakeReply(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    Feed();
+    EXPECT_GT(woken, before);
+    EXPECT_EQ(Sequence() - sent, 2u) << "requests besides the round trip";
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(windows.ForegroundWindow(), b.Id());
 }
 
 }  // namespace

@@ -238,6 +238,34 @@ TEST_F(KeeperX11, TopBarPushesTheForegroundWindowBelowItsLine) {
     ExpectBarUnmoved();
 }
 
+// The keeper's window model and the menu watch hear the shell's one X
+// session: one click into another program both closes the menu and has
+// that window kept clear of the bar.
+TEST_F(KeeperX11, AClickIntoAnotherProgramClosesTheMenuAndThatWindowIsKept) {
+    StartShell(15);  // the line at 26 px
+    Client c(200, 100, 300, 200);
+    ExpectClientReady(c, QRect(200, 100, 300, 200));
+    ClickSwitch();
+    ASSERT_TRUE(WaitFor([&] { return x_.ActiveWindow() == bar_; }));
+    UserMove(c.Id(), 200, 10);
+    ASSERT_TRUE(OuterBecomes(c.Id(), QRect(200, 10, 300, 200)));
+    EXPECT_TRUE(OuterStays(c.Id(), QRect(200, 10, 300, 200))) << "the bar is in front";
+
+    // The start button, inside the bar's one-pixel border.
+    const QRect b = x_.RootGeometry(bar_);
+    ASSERT_EQ(x11::Run("xdotool", {"mousemove", QString::number(b.x() + 1 + 24 + 30),
+                                   QString::number(b.y() + 1 + 11), "click", "1"}),
+              0);
+    ASSERT_TRUE(WaitFor([&] { return x_.MappedForm(shell_.Pid(), "MainMenu") != 0; }));
+    // Into the client, right of the menu.
+    ASSERT_EQ(x11::Run("xdotool", {"mousemove", "400", "150", "click", "1"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return x_.MappedForm(shell_.Pid(), "MainMenu") == 0; }))
+        << "the menu closes";
+    EXPECT_TRUE(OuterBecomes(c.Id(), QRect(200, 26, 300, 200))) << "top " << x_.Frame(c.Id()).y();
+    EXPECT_EQ(x_.ActiveWindow(), c.Id());
+    ExpectBarUnmoved();
+}
+
 TEST_F(KeeperX11, BottomBarLiftsTheForegroundWindowOntoItsTopEdge) {
     StartShell(8655);  // 577 px; the test line is 8670 / 15 = 578 px
     ASSERT_EQ(barPlace_.y(), 577);

@@ -47,7 +47,7 @@ void ClickHoverSwitch(Xcb& x, xcb_window_t bar) {
     ASSERT_TRUE(WaitFor([&] { return Grab(x, bar, easySwitch) != on; })) << "the click unticks it";
 }
 
-TEST(SessionX11, ASignalAfterASwitchClickStoresItAndEndsTheShell) {
+TEST(SessionEndX11, ASignalAfterASwitchClickStoresItAndEndsTheShell) {
     Xcb x;
     if (!x.Ok()) GTEST_SKIP() << "no X server";
     for (int signo : {SIGTERM, SIGHUP}) {
@@ -71,7 +71,7 @@ TEST(SessionX11, ASignalAfterASwitchClickStoresItAndEndsTheShell) {
 }
 
 // The X server going away ends the shell the same way.
-TEST(SessionX11, TheDisplayClosingStoresTheSwitches) {
+TEST(SessionEndX11, TheDisplayClosingStoresTheSwitches) {
     OwnDisplay display;
     ASSERT_TRUE(display.Start(1024, 768));
     Xcb x(display.Name());

@@ -2,15 +2,15 @@
 
 #include "platform/linux/Autostart.h"
 
+#include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
 #include <map>
@@ -120,23 +120,18 @@ int RunAutostart() {
     return failed == 0 ? 0 : 1;
 }
 
-void AutostartOncePerSession(const QString& program) {
-    if (!Desktops().contains(QLatin1String("Zembrel"))) return;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    static const char kMark[] = "_ZEMBREL_AUTOSTARTED";
-    auto atom = xcbutil::MakeReply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kMark - 1, kMark), nullptr));
-    if (!atom) return;
+void AutostartOncePerSession(X11Session& x, const QString& program) {
+    if (!x.Available() || !Desktops().contains(QLatin1String("Zembrel"))) return;
+    xcb_connection_t* c = x.Connection();
+    const xcb_atom_t markAtom = x.Atom("_ZEMBREL_AUTOSTARTED");
+    if (markAtom == XCB_ATOM_NONE) return;
     auto mark = xcbutil::MakeReply(
-        xcb_get_property_reply(c, xcbutil::AskProperty(c, root, atom->atom, 1), nullptr));
+        xcb_get_property_reply(c, xcbutil::AskProperty(c, x.Root(), markAtom, 1), nullptr));
     if (!mark || mark->type != XCB_ATOM_NONE) return;  // started in this session already
     // One shell runs per display, so nothing comes between the look and the mark.
     const uint32_t pid = uint32_t(QCoreApplication::applicationPid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    xcb_flush(c);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x.Root(), markAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    x.Flush();
     auto* p = new QProcess;
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     p->setStandardInputFile(QProcess::nullDevice());

@@ -47,8 +47,10 @@ QStringList AutostartFiles(const QStringList& folders);
 // Returns the process's exit code.
 int RunAutostart();
 
+class X11Session;
+
 // In the shell, once after the start: runs `program --autostart` when this
 // is a Zembrel session and nothing has started the display's entries yet.
-void AutostartOncePerSession(const QString& program);
+void AutostartOncePerSession(X11Session& x, const QString& program);
 
 }  // namespace zem

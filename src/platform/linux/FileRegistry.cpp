@@ -421,6 +421,13 @@ long FileRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
     });
 }
 
+QStringList FileRegistry::SubKeyNames(HKEY key) {
+    const auto it = handles_.find(key);
+    if (it == handles_.end()) return {};
+    Refresh();
+    return doc_.ToHive().SubKeyNames(it->second);
+}
+
 long FileRegistry::CloseKey(HKEY key) {
     return handles_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

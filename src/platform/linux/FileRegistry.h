@@ -56,6 +56,7 @@ public:
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    QStringList SubKeyNames(HKEY key) override;
     // The first write of a batch takes the lock and the file's latest state;
     // the lock is held until the batch ends, when the file is written once.
     // A failed write is reported as any other and drops what was staged.

@@ -52,15 +52,15 @@ KeeperAtoms KeeperAtoms::Load(xcbutil::AtomCache& cache) {
     return out;
 }
 
-ForegroundWindowModel::ForegroundWindowModel(xcb_connection_t* c, xcb_window_t root,
-                                             const KeeperAtoms& atoms,
+ForegroundWindowModel::ForegroundWindowModel(X11Session& x, const KeeperAtoms& atoms,
                                              std::function<bool(xcb_window_t)> isOwnWindow)
-    : conn_(c), root_(root), a_(atoms), isOwn_(std::move(isOwnWindow)) {
-    // The root's mask stays extended: Qt and other parts select there too.
-    xcbutil::AddEventMask(conn_, root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    : x_(x), conn_(x.Connection()), root_(x.Root()), a_(atoms), isOwn_(std::move(isOwnWindow)) {
+    x_.SelectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    x_.SetActiveWindowSource([this] { return NamedActive(); });
 }
 
 ForegroundWindowModel::~ForegroundWindowModel() {
+    x_.SetActiveWindowSource({});
     Unwatch();
     xcb_flush(conn_);
 }
@@ -131,7 +131,22 @@ void ForegroundWindowModel::Sync() {
     if (supportDirty_) ReadSupport();
     if (!ewmhActive_ && Clock::now() - lastFocusPoll_ >= kFocusPollMs) activeDirty_ = true;
     if (activeDirty_ || rewatch_) ReadActive();
+    if (active_ != client_ || rewatch_) Watch(active_);
     if (infoDirty_) ReadInfo();
+    TellActive();
+}
+
+xcb_window_t ForegroundWindowModel::NamedActive() {
+    if (activeDirty_) ReadActive();
+    TellActive();
+    return ewmhActive_ ? active_ : 0;
+}
+
+// After the model's own state is whole again: a listener may ask it.
+void ForegroundWindowModel::TellActive() {
+    if (!ewmhActive_ || active_ == told_) return;
+    told_ = active_;
+    x_.ActiveWindowChanged(active_);
 }
 
 WindowInfo ForegroundWindowModel::Info(xcb_window_t w) {
@@ -168,7 +183,7 @@ void ForegroundWindowModel::ReadActive() {
         lastFocusPoll_ = Clock::now();
         active = FocusedTopLevel();
     }
-    if (active != client_ || rewatch_) Watch(active);
+    active_ = active;
 }
 
 // The top-level that holds the input focus: the nearest ancestor with

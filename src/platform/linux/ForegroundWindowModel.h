@@ -2,7 +2,7 @@
 // window it is, its outer rectangle and its maximised state, kept from X
 // events so that a query costs no server round trip while nothing changes.
 //
-// The events it needs (the owner feeds every event of the connection to
+// The events it needs (the owner feeds every event of the session to
 // HandleEvent; the model selects them itself):
 //   - PropertyChangeMask on the root: _NET_ACTIVE_WINDOW, _NET_SUPPORTED and
 //     _NET_CLIENT_LIST_STACKING;
@@ -14,8 +14,12 @@
 // An event only marks a part of the model stale; the next query re-reads
 // that part with a few pipelined requests. Without _NET_ACTIVE_WINDOW (no
 // EWMH window manager) the focused top-level is polled every kFocusPollMs.
+// The model is the session's source of the active window: each reading that
+// finds another window named by _NET_ACTIVE_WINDOW is told to the session's
+// listeners (X11Session::OnActiveWindowChanged).
 #pragma once
 
+#include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
 
 #include <chrono>
@@ -53,8 +57,9 @@ public:
     static constexpr auto kFocusPollMs = std::chrono::milliseconds(50);
 
     // isOwnWindow: whether a window is one of this process's own (its events
-    // are selected by their owner; the model leaves their masks alone).
-    ForegroundWindowModel(xcb_connection_t* c, xcb_window_t root, const KeeperAtoms& atoms,
+    // are selected by their owner; the model leaves their masks alone). The
+    // session outlives the model.
+    ForegroundWindowModel(X11Session& x, const KeeperAtoms& atoms,
                           std::function<bool(xcb_window_t)> isOwnWindow = {});
     ~ForegroundWindowModel();
     ForegroundWindowModel(const ForegroundWindowModel&) = delete;
@@ -65,6 +70,10 @@ public:
 
     // Re-reads whatever events marked stale; nothing when nothing did.
     void Sync();
+    // The window _NET_ACTIVE_WINDOW names (0: none, or no such property),
+    // read again only when an event said it changed; the foreground
+    // window's data follows at the next Sync.
+    xcb_window_t NamedActive();
     // After Sync: the foreground window (0: none) and what is known of it.
     xcb_window_t Foreground() const { return client_; }
     const WindowInfo& ForegroundInfo() const { return info_; }
@@ -95,12 +104,14 @@ private:
     bool Watched(xcb_window_t w) const { return client_ && (w == client_ || (frame_ && w == frame_)); }
     void ReadSupport();
     void ReadActive();
+    void TellActive();
     xcb_window_t FocusedTopLevel();
     void Watch(xcb_window_t w);
     void Unwatch();
     xcb_window_t FrameOf(xcb_window_t w);
     void ReadInfo();
 
+    X11Session& x_;
     xcb_connection_t* conn_;
     xcb_window_t root_;
     KeeperAtoms a_;
@@ -115,7 +126,9 @@ private:
     bool ewmhActive_ = false;
     bool activeRead_ = false;  // the active window has been read once
     Clock::time_point lastFocusPoll_;
-    xcb_window_t client_ = 0;
+    xcb_window_t active_ = 0;  // as last read
+    xcb_window_t told_ = 0;    // the last one told to the session
+    xcb_window_t client_ = 0;  // the one watched
     xcb_window_t frame_ = 0;  // 0: the client is a child of the root
     bool clientOwn_ = false;
     uint32_t clientMaskBefore_ = 0, frameMaskBefore_ = 0;

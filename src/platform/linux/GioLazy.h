@@ -32,6 +32,8 @@ void* Function(const char* name);
 
 #define g_app_info_get_all ZEM_GIO_FUNCTION(g_app_info_get_all)
 #define g_app_info_get_default_for_type ZEM_GIO_FUNCTION(g_app_info_get_default_for_type)
+#define g_app_info_get_default_for_uri_scheme \
+    ZEM_GIO_FUNCTION(g_app_info_get_default_for_uri_scheme)
 #define g_app_info_get_executable ZEM_GIO_FUNCTION(g_app_info_get_executable)
 #define g_app_info_get_icon ZEM_GIO_FUNCTION(g_app_info_get_icon)
 #define g_app_info_get_id ZEM_GIO_FUNCTION(g_app_info_get_id)

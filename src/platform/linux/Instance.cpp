@@ -1,11 +1,7 @@
 #include "platform/linux/Instance.h"
 
+#include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
-
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,20 +12,7 @@ namespace zem {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> Owned(T* reply) {
-    return {reply, &std::free};
-}
-
-// The screen number DISPLAY names (":0.1" -> 1), 0 when it names none.
-int ScreenOfDisplay() {
-    int screen = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
-    std::free(host);
-    return screen;
-}
+using xcbutil::MakeReply;
 
 QByteArray SelectionName(int screen) { return "_ZEMBREL_S" + QByteArray::number(screen); }
 const char kCommandName[] = "_ZEMBREL_COMMAND";
@@ -40,7 +23,7 @@ QString DisplayName() {
 }
 
 xcb_window_t OwnerOf(xcb_connection_t* c, xcb_atom_t selection) {
-    auto r = Owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    const auto r = MakeReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
     return r ? r->owner : xcb_window_t(XCB_NONE);
 }
 
@@ -109,21 +92,20 @@ bool SendToRunningShell(InstanceCommand command, QString* why) {
     ev.data.data32[0] = uint32_t(command);
     xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     // A round trip makes sure the message has left before we disconnect.
-    Owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    MakeReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return true;
 }
 
-struct ShellInstance::State : QAbstractNativeEventFilter {
+struct ShellInstance::State {
+    explicit State(X11Session& session) : x(session) {}
     ShellInstance* self = nullptr;
-    xcb_connection_t* conn = nullptr;
+    X11Session& x;
     xcb_window_t window = 0;
     xcb_atom_t selection = 0, command = 0;
-    bool filterInstalled = false;
+    X11Session::Subscription events;  // once the selection is ours
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t" || !window) return false;
-        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+    bool HandleEvent(const xcb_generic_event_t* ev) {
         const uint8_t type = ev->response_type & 0x7f;
         if (type == XCB_CLIENT_MESSAGE) {
             const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(ev);
@@ -144,53 +126,41 @@ struct ShellInstance::State : QAbstractNativeEventFilter {
             n.selection = e->selection;
             n.target = e->target;
             n.property = XCB_NONE;
-            xcb_send_event(conn, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT,
+            xcb_send_event(x.Connection(), 0, e->requestor, XCB_EVENT_MASK_NO_EVENT,
                            reinterpret_cast<const char*>(&n));
-            xcb_flush(conn);
+            x.Flush();
             return true;
         }
         return false;
     }
 };
 
-ShellInstance::ShellInstance() : s_(std::make_unique<State>()) {
-    s_->self = this;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    s_->conn = x11->connection();
-}
+ShellInstance::ShellInstance(X11Session& x) : s_(std::make_unique<State>(x)) { s_->self = this; }
 
 ShellInstance::~ShellInstance() {
-    if (s_->filterInstalled && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(s_.get());
-    if (s_->conn && s_->window) {
-        xcb_destroy_window(s_->conn, s_->window);
-        xcb_flush(s_->conn);
+    s_->events.Reset();
+    if (s_->x.Available() && s_->window) {
+        xcb_destroy_window(s_->x.Connection(), s_->window);
+        s_->x.Flush();
     }
 }
 
-std::vector<std::string> ShellInstance::AtomNames() {
-    return {SelectionName(ScreenOfDisplay()).toStdString(), kCommandName};
+std::vector<std::string> ShellInstance::AtomNames(int screenNumber) {
+    return {SelectionName(screenNumber).toStdString(), kCommandName};
 }
 
 bool ShellInstance::Claim(QString* why) {
-    xcb_connection_t* c = s_->conn;
-    if (!c) return true;  // no X: nothing to share a display with
-    const int screenNumber = ScreenOfDisplay();
-    const QByteArray selection = SelectionName(screenNumber);
-    xcbutil::AtomCache atoms(c);
-    atoms.Intern({selection.constData(), kCommandName});
-    s_->selection = atoms[selection.constData()];
-    s_->command = atoms[kCommandName];
-
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-    if (!it.rem) return true;
-    const xcb_window_t root = it.data->root;
+    X11Session& x = s_->x;
+    if (!x.Available()) return true;  // no X: nothing to share a display with
+    xcb_connection_t* c = x.Connection();
+    const QByteArray selection = SelectionName(x.ScreenNumber());
+    x.Atoms().Intern({selection.constData(), kCommandName});
+    s_->selection = x.Atom(selection.constData());
+    s_->command = x.Atom(kCommandName);
 
     const xcb_window_t w = xcb_generate_id(c);
     const uint32_t values[] = {1};  // override-redirect: never managed
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, -1, -1, 1, 1, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.Root(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
                       values);
     const char name[] = "zembrel instance";
@@ -200,7 +170,8 @@ bool ShellInstance::Claim(QString* why) {
     // The server serves no other client between the look and the claim, so
     // a selection found free is ours once set.
     xcb_grab_server(c);
-    auto owner = Owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, s_->selection), nullptr));
+    const auto owner =
+        MakeReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, s_->selection), nullptr));
     const bool free = owner && owner->owner == XCB_NONE;  // no reply: an error, never free
     if (free) xcb_set_selection_owner(c, w, s_->selection, XCB_CURRENT_TIME);
     xcb_ungrab_server(c);
@@ -213,8 +184,7 @@ bool ShellInstance::Claim(QString* why) {
         return false;
     }
     s_->window = w;
-    QCoreApplication::instance()->installNativeEventFilter(s_.get());
-    s_->filterInstalled = true;
+    s_->events = x.Subscribe([this](const xcb_generic_event_t* e) { return s_->HandleEvent(e); });
     return true;
 }
 

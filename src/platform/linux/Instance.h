@@ -15,6 +15,8 @@
 
 namespace zem {
 
+class X11Session;
+
 // Whether an X display is named at all (DISPLAY set); *why says so when not.
 bool XDisplayNamed(QString* why);
 
@@ -42,8 +44,9 @@ bool SendToRunningShell(InstanceCommand command, QString* why);
 
 class ShellInstance {
 public:
-    // Uses Qt's X connection; does nothing on another platform.
-    ShellInstance();
+    // Claims the session's display; does nothing without X. The session
+    // outlives the instance.
+    explicit ShellInstance(X11Session& x);
     ~ShellInstance();
     ShellInstance(const ShellInstance&) = delete;
     ShellInstance& operator=(const ShellInstance&) = delete;
@@ -51,8 +54,8 @@ public:
     // Takes the selection unless another shell holds it. False: another
     // shell runs (*why says where).
     bool Claim(QString* why);
-    // The atoms the claim interns, to ask for ahead.
-    static std::vector<std::string> AtomNames();
+    // The atoms the claim on an X screen interns, to ask for ahead.
+    static std::vector<std::string> AtomNames(int screenNumber);
     // Runs on the UI thread when another process asks for something.
     std::function<void(InstanceCommand)> onCommand;
 

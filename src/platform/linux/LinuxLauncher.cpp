@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -186,6 +187,7 @@ std::vector<MenuEntry> LinuxLauncher::InstalledApplications() {
 
 LinuxLauncher::LinuxLauncher(Registry* registry, Options options)
     : options_(std::move(options)),
+      registry_(registry),
       drives_(options_.driveBase.isEmpty()
                   ? DriveMap::EnsureDefaults()
                   : DriveMap::EnsureDefaults(options_.driveBase, options_.desktopDir,
@@ -195,7 +197,7 @@ LinuxLauncher::LinuxLauncher(Registry* registry, Options options)
           options_.path.isEmpty() ? QString::fromLocal8Bit(qgetenv("PATH")) : options_.path,
           options_.hivePath,
           options_.defaultApp ? options_.defaultApp : &LinuxLauncher::GioDefaultApp}),
-      styler_(options_.styleWatchMs) {
+      styler_(options_.session, options_.styleWatchMs) {
     if (!options_.powerOff) options_.powerOff = &LogindPowerOff;
     if (options_.openFolder.isEmpty()) options_.openFolder = ExecutableFolder();
     if (options_.refreshStartMenu) {
@@ -250,6 +252,36 @@ std::int64_t LinuxLauncher::Start(const QString& commandLine, int style) {
     return pid;
 }
 
+QStringList LinuxLauncher::ProgramNames() {
+    QStringList names;
+    // The programs on the absolute entries of PATH.
+    const QString path = options_.path.isEmpty() ? QString::fromLocal8Bit(qgetenv("PATH")) : options_.path;
+    for (const QString& dir : path.split(':', Qt::SkipEmptyParts)) {
+        if (!dir.startsWith('/')) continue;
+        for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Executable))
+            names << f.fileName();
+    }
+    // The App Paths keys.
+    if (registry_) {
+        HKEY key = 0;
+        if (registry_->OpenKey(HKEY_LOCAL_MACHINE, kAppPathsKey, &key) ==
+            ERROR_SUCCESS) {
+            names << registry_->SubKeyNames(key);
+            registry_->CloseKey(key);
+        }
+    }
+    // The commands of the installed applications.
+    const GObjectList all(g_app_info_get_all());
+    for (GList* l = all.get(); l; l = l->next) {
+        auto* app = static_cast<GAppInfo*>(l->data);
+        if (!g_app_info_should_show(app)) continue;
+        const char* exe = g_app_info_get_executable(app);
+        if (exe && *exe) names << QFileInfo(QFile::decodeName(exe)).fileName();
+    }
+    names.removeDuplicates();
+    return names;
+}
+
 int LinuxLauncher::OpenWithAssociation(std::uintptr_t owner, const QString& file) {
     QString why;
     const int result = Open(file, &why);
@@ -271,6 +303,20 @@ int LinuxLauncher::OpenWithAssociation(std::uintptr_t owner, const QString& file
 
 int LinuxLauncher::Open(const QString& file, QString* why) {
     if (file.isEmpty()) return kFileNotFound;
+    // A URL opens with the default application for its scheme.
+    static const QRegularExpression url("^([A-Za-z][A-Za-z0-9+.-]*)://\\S+$");
+    if (const auto m = url.match(file); m.hasMatch() && !LooksLikeDrivePath(file)) {
+        const QByteArray scheme = m.captured(1).toLower().toUtf8();
+        const GObjectPtr<GAppInfo> app(g_app_info_get_default_for_uri_scheme(scheme.constData()));
+        if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) {
+            *why = "no application for " + QString::fromUtf8(scheme) + " addresses";
+            return kNoAssociation;
+        }
+        const AppLaunch r = LaunchApp(G_DESKTOP_APP_INFO(app.get()), {file}, options_.openFolder);
+        if (r.ok) return kOpened;
+        *why = r.message;
+        return r.spawnError == G_SPAWN_ERROR_NOENT ? kNoAssociation : kBadFormat;
+    }
     std::optional<QString> native;
     if (file.startsWith('/') || LooksLikeDrivePath(file)) {
         native = drives_.ToNative(file);

@@ -33,6 +33,9 @@ public:
         // logind over D-Bus when unset.
         std::function<void()> powerOff;
         int styleWatchMs = 8000;
+        // The X session window styles 2 and 3 are applied through (it
+        // outlives the launcher); none: they are not applied.
+        X11Session* session = nullptr;
         // Brings drive C's Programs folder up to date with the installed
         // applications in the constructor (GIO, in this process). The shell
         // leaves that to a ProgramsWatch instead.
@@ -45,6 +48,7 @@ public:
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+    QStringList ProgramNames() override;
 
     const DriveMap& Drives() const { return drives_; }
     const LaunchResolver& Resolver() const { return resolver_; }
@@ -61,6 +65,7 @@ private:
     int Open(const QString& file, QString* why);
 
     Options options_;
+    Registry* registry_;
     DriveMap drives_;
     LaunchResolver resolver_;
     WindowStyler styler_;

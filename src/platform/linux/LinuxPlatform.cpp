@@ -16,6 +16,7 @@
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/SessionEnd.h"
+#include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
 
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -281,8 +281,7 @@ void QtClipboard::Empty() {
 // ------------------------------------------------------------------ process end
 
 void ExitProcessEnd::EndNow() {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+    x_.Flush();
     std::fflush(nullptr);
     ::_exit(0);
 }
@@ -305,6 +304,8 @@ bool DriveFileLookup::FileExists(const QString& path) {
 // ------------------------------------------------------------------ wiring
 
 struct LinuxPlatform::Parts {
+    explicit Parts(X11Session& x) : x11(x) {}
+    X11Session& x11;
     QtMessageBoxes messages;
     // Told once the bar is up and the user is not in the middle of a click,
     // not in the middle of a read or a write.
@@ -316,6 +317,7 @@ struct LinuxPlatform::Parts {
                                LinuxLauncher::Options o;
                                o.hivePath = registry.Path();
                                o.refreshStartMenu = false;  // the watch below does it
+                               o.session = &x11;
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
@@ -328,8 +330,8 @@ struct LinuxPlatform::Parts {
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
     QtScreen screen;
     LocaleClockText clock;
-    ExitProcessEnd processEnd;
-    X11Windows windows;
+    ExitProcessEnd processEnd{x11};
+    X11Windows windows{x11};
     ScreenWindows screenWindows{windows};
     BarStruts struts;
     SessionEvents session;
@@ -338,7 +340,7 @@ struct LinuxPlatform::Parts {
         if (session.sessionEnds) session.sessionEnds();
     }};
     KeyGrab keys;
-    MenuWatch menus{keys};
+    MenuWatch menus{x11, keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
     QtClipboard clipboard;
@@ -346,15 +348,14 @@ struct LinuxPlatform::Parts {
     DriveFileLookup fileLookup{launcher.Drives()};
 };
 
-void LinuxPlatform::AskAtomsAhead() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    std::vector<std::string> names = ShellInstance::AtomNames();
+void LinuxPlatform::AskAtomsAhead(X11Session& x) {
+    if (!x.Available()) return;
+    std::vector<std::string> names = ShellInstance::AtomNames(x.ScreenNumber());
     for (auto more : {KeeperAtoms::Names(), BarStruts::AtomNames()}) names.insert(names.end(), more.begin(), more.end());
-    xcbutil::AskAhead(x11->connection(), names);
+    xcbutil::AskAhead(x.Connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>()) {
+LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x)) {
     platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;

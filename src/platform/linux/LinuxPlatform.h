@@ -11,15 +11,19 @@
 
 namespace zem {
 
+class X11Session;
+
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    // The X parts work through the session (not Available(): without X);
+    // it outlives the platform.
+    explicit LinuxPlatform(X11Session& x);
     ~LinuxPlatform();
     Platform& Get() { return platform_; }
     // Asks the X server now for the atoms the shell's X parts intern as
     // they are made (the single-shell claim, the keeper, the struts): their
     // replies come while the rest of the start runs, not one round trip each.
-    static void AskAtomsAhead();
+    static void AskAtomsAhead(X11Session& x);
 
 private:
     struct Parts;
@@ -130,7 +134,11 @@ public:
 // write of it is already on disk.
 class ExitProcessEnd : public ProcessEnd {
 public:
+    explicit ExitProcessEnd(X11Session& x) : x_(x) {}
     [[noreturn]] void EndNow() override;
+
+private:
+    X11Session& x_;
 };
 
 // Whether an ordinary, visible file exists at a Windows path (through the

@@ -1,7 +1,8 @@
 // Watches the shell's menus (its popup windows: borderless, unmanaged):
 // while one is shown, Escape is grabbed (KeyGrab) and a change of the
-// active window (_NET_ACTIVE_WINDOW) to a window that is not the shell's
-// own, such as a click into another program, is reported.
+// active window (the session's, as the window model reads it) to a window
+// that is not the shell's own, such as a click into another program, is
+// reported.
 #pragma once
 
 #include <functional>
@@ -10,10 +11,12 @@
 namespace zem {
 
 class KeyGrab;
+class X11Session;
 
 class MenuWatch {
 public:
-    explicit MenuWatch(KeyGrab& keys);
+    // The session outlives the watch.
+    MenuWatch(X11Session& x, KeyGrab& keys);
     ~MenuWatch();
     MenuWatch(const MenuWatch&) = delete;
     MenuWatch& operator=(const MenuWatch&) = delete;

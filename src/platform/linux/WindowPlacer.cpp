@@ -17,8 +17,8 @@ constexpr uint32_t kStackAbove = 0, kStackBelow = 1;
 
 }  // namespace
 
-WindowPlacer::WindowPlacer(ForegroundWindowModel& model)
-    : model_(model), conn_(model.Connection()) {
+WindowPlacer::WindowPlacer(X11Session& x, ForegroundWindowModel& model)
+    : model_(model), conn_(x.Connection()), root_(x.Root()) {
     model_.SetAfterRead([this] { SendPending(); });
 }
 
@@ -47,7 +47,7 @@ void WindowPlacer::SendMoveResize(xcb_window_t w, const WindowInfo& wi, int x, i
     if (model_.Support().moveResize) {
         // NorthWest gravity: x, y name the frame's outer corner.
         const uint32_t present = (1u << 8) | (1u << 9) | (sendSize ? (3u << 10) : 0);
-        xcbutil::SendToRoot(conn_, model_.Root(), w, model_.Atoms().moveResize,
+        xcbutil::SendToRoot(conn_, root_, w, model_.Atoms().moveResize,
                             kGravityNorthWest | present | (kSourcePager << 12), uint32_t(x),
                             uint32_t(y), clientW, clientH);
     } else {
@@ -91,7 +91,7 @@ void WindowPlacer::SendPending() {
 void WindowPlacer::ReadStacking() {
     stackReadAt_ = model_.StackingEvents();
     const auto r = MakeReply(xcb_get_property_reply(
-        conn_, AskProperty(conn_, model_.Root(), model_.Atoms().stacking, 65536), nullptr));
+        conn_, AskProperty(conn_, root_, model_.Atoms().stacking, 65536), nullptr));
     std::vector<xcb_window_t> now;
     for (uint32_t v : Values32(r.get())) now.push_back(v);
     if (now != stacking_) {
@@ -183,7 +183,7 @@ void WindowPlacer::Place(xcb_window_t w, std::uintptr_t insertAfter, int x, int 
             // The window manager keeps a maximised window in place: lift the
             // state first. Lifting restores the old size, so the move that
             // follows names the size even when it keeps it.
-            xcbutil::SendToRoot(conn_, model_.Root(), w, a.state, kStateRemove,
+            xcbutil::SendToRoot(conn_, root_, w, a.state, kStateRemove,
                                 wi.maxVert ? a.maxVert : 0, wi.maxHorz ? a.maxHorz : 0,
                                 kSourcePager, 0);
             if (tracked) {
@@ -208,7 +208,7 @@ void WindowPlacer::Place(xcb_window_t w, std::uintptr_t insertAfter, int x, int 
         if (!held && !AtStackEnd(w, top)) {
             const uint32_t detail = top ? kStackAbove : kStackBelow;
             if (model_.Support().restack) {
-                xcbutil::SendToRoot(conn_, model_.Root(), w, a.restack, kSourcePager, XCB_NONE,
+                xcbutil::SendToRoot(conn_, root_, w, a.restack, kSourcePager, XCB_NONE,
                                     detail, 0, 0);
             } else {
                 const uint32_t mode = top ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;

@@ -27,7 +27,8 @@ public:
     static constexpr auto kRetryMs = std::chrono::milliseconds(100);
     static constexpr auto kPendingMs = std::chrono::milliseconds(1000);
 
-    explicit WindowPlacer(ForegroundWindowModel& model);
+    // Places windows of the model's session.
+    WindowPlacer(X11Session& x, ForegroundWindowModel& model);
     WindowPlacer(const WindowPlacer&) = delete;
     WindowPlacer& operator=(const WindowPlacer&) = delete;
 
@@ -75,6 +76,7 @@ private:
 
     ForegroundWindowModel& model_;
     xcb_connection_t* conn_;
+    xcb_window_t root_;
     SentPart sentGeometry_, sentStack_;
     Pending pending_;
 

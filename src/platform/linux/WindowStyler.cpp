@@ -1,7 +1,6 @@
 #include "platform/linux/WindowStyler.h"
 
-#include <QSocketNotifier>
-
+#include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
 
 #include <cerrno>
@@ -12,10 +11,7 @@
 namespace zem {
 
 struct WindowStyler::X {
-    struct Disconnect {
-        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-    };
-    std::unique_ptr<xcb_connection_t, Disconnect> owned;
+    X11Session::Subscription rootProperties;
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t clientList = 0, wmPid = 0, wmState = 0, maxVert = 0, maxHorz = 0,
@@ -29,31 +25,23 @@ using xcbutil::SendToRoot;
 
 }  // namespace
 
-WindowStyler::WindowStyler(int watchMs) : watchMs_(watchMs) {
+WindowStyler::WindowStyler(X11Session* x, int watchMs) : session_(x), watchMs_(watchMs) {
     rescan_.setInterval(200);
     QObject::connect(&rescan_, &QTimer::timeout, this, [this] { Scan(); });
 }
 
-// The notifier (a child) goes with this object; it is switched off before
-// the connection closes.
-WindowStyler::~WindowStyler() {
-    if (notifier_) notifier_->setEnabled(false);
-}
+WindowStyler::~WindowStyler() = default;
 
 bool WindowStyler::Available() { return Connect(); }
 
+// On the first use: the atoms cost a round trip, none at the start.
 bool WindowStyler::Connect() {
     if (x_) return true;
-    if (tried_) return false;
-    tried_ = true;
-    if (qgetenv("DISPLAY").isEmpty()) return false;
-    std::unique_ptr<xcb_connection_t, X::Disconnect> c(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(c.get())) return false;
+    if (!session_ || !session_->Available()) return false;
     x_ = std::make_unique<X>();
-    x_->conn = c.get();
-    x_->owned = std::move(c);
-    x_->root = xcb_setup_roots_iterator(xcb_get_setup(x_->conn)).data->root;
-    xcbutil::AtomCache atoms(x_->conn);
+    x_->conn = session_->Connection();
+    x_->root = session_->Root();
+    xcbutil::AtomCache& atoms = session_->Atoms();
     atoms.Intern({"_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
                   "_NET_WM_STATE_MAXIMIZED_HORZ", "WM_CHANGE_STATE", "WM_STATE",
                   "_NET_ACTIVE_WINDOW"});
@@ -66,11 +54,9 @@ bool WindowStyler::Connect() {
     x_->wmStateIcccm = atoms["WM_STATE"];
     x_->activeWindow = atoms["_NET_ACTIVE_WINDOW"];
     // The window manager rewrites _NET_CLIENT_LIST whenever it manages a window.
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(x_->conn, x_->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(x_->conn);
-    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(x_->conn), QSocketNotifier::Read, this);
-    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
+    x_->rootProperties = session_->OnRootPropertyChanged([this](xcb_atom_t a) {
+        if (a == x_->clientList && !watches_.empty()) QueueScan();
+    });
     return true;
 }
 
@@ -83,23 +69,15 @@ void WindowStyler::Watch(pid_t pid, int style) {
     if (!watches_.empty() && !rescan_.isActive()) rescan_.start();
 }
 
-void WindowStyler::ReadEvents() {
-    if (!x_) return;
-    bool changed = false;
-    while (const auto ev = MakeReply(xcb_poll_for_event(x_->conn))) {
-        if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev.get());
-            if (p->atom == x_->clientList) changed = true;
-        }
-    }
-    if (xcb_connection_has_error(x_->conn)) {
-        // The server went away: nothing more can be styled.
-        notifier_->setEnabled(false);
-        watches_.clear();
-        rescan_.stop();
-        return;
-    }
-    if (changed && !watches_.empty()) Scan();
+// Once the events that came together are handled, not inside Qt's event
+// delivery.
+void WindowStyler::QueueScan() {
+    if (scanQueued_) return;
+    scanQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scanQueued_ = false;
+        if (!watches_.empty()) Scan();
+    });
 }
 
 void WindowStyler::Scan() {

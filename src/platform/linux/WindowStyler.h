@@ -6,8 +6,8 @@
 // lost). Best effort: a program that never sets
 // _NET_WM_PID, or a window manager without _NET_CLIENT_LIST, is left alone.
 //
-// Uses a connection of its own to the X server, read through a socket
-// notifier on the UI thread: nothing here waits for the program.
+// Uses the shell's X session, which tells it when the window manager
+// rewrites _NET_CLIENT_LIST: nothing here waits for the program.
 #pragma once
 
 #include <QObject>
@@ -19,14 +19,16 @@
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
-
 namespace zem {
+
+class X11Session;
 
 class WindowStyler : public QObject {
 public:
-    // watchMs: how long a started process is watched for its window.
-    explicit WindowStyler(int watchMs = 8000);
+    // x: the session the windows are styled through (it outlives the
+    // styler); none, or one without X, styles nothing. watchMs: how long a
+    // started process is watched for its window.
+    explicit WindowStyler(X11Session* x, int watchMs = 8000);
     ~WindowStyler() override;
 
     // Style 2 or 3 for the first window of pid; other styles do nothing.
@@ -44,17 +46,17 @@ private:
         unsigned window = 0;  // found and asked for; watched until in effect
     };
     bool Connect();
-    void ReadEvents();
+    void QueueScan();
     void Scan();
     void Apply(unsigned window, int style);
     // Whether the window shows the style asked for.
     bool InEffect(unsigned window, int style);
 
     struct X;
-    std::unique_ptr<X> x_;
-    bool tried_ = false;
+    X11Session* session_;
+    std::unique_ptr<X> x_;  // once connected
     int watchMs_;
-    QSocketNotifier* notifier_ = nullptr;  // a child of this object
+    bool scanQueued_ = false;
     QTimer rescan_;
     std::vector<Watched> watches_;
 };

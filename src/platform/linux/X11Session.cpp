@@ -19,9 +19,10 @@ namespace zem {
 struct X11Session::Subscription::Hub {
     struct Entry {
         std::uint64_t id;
-        EventHandler event;                      // or
+        EventHandler event;                            // or
         std::function<void(xcb_atom_t)> rootProperty;  // or
-        std::function<void()> screens;
+        std::function<void()> screens;                 // or
+        std::function<void(xcb_window_t)> active;
     };
     std::vector<std::shared_ptr<Entry>> entries;
     std::uint64_t next = 1;
@@ -36,6 +37,9 @@ struct X11Session::Subscription::Hub {
     }
     bool Has(std::uint64_t id) const {
         return std::any_of(entries.begin(), entries.end(), [id](const auto& e) { return e->id == id; });
+    }
+    bool HasActive() const {
+        return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return bool(e->active); });
     }
     // Calls f on each entry that is still subscribed when its turn comes: a
     // call may end others' subscriptions, or its own, or add new ones (those
@@ -169,6 +173,28 @@ X11Session::Subscription X11Session::OnScreensChanged(std::function<void()> chan
     return Subscription(hub_, hub_->Add(std::move(e)));
 }
 
+X11Session::Subscription X11Session::OnActiveWindowChanged(std::function<void(xcb_window_t)> changed) {
+    // Its changes come as property changes of the root.
+    SelectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    Subscription::Hub::Entry e{};
+    e.active = std::move(changed);
+    return Subscription(hub_, hub_->Add(std::move(e)));
+}
+
+xcb_window_t X11Session::ActiveWindow() { return activeSource_ ? activeSource_() : 0; }
+
+void X11Session::SetActiveWindowSource(std::function<xcb_window_t()> read) {
+    activeSource_ = std::move(read);
+}
+
+void X11Session::ActiveWindowChanged(xcb_window_t active) {
+    const auto hub = hub_;
+    hub->Each([active](const Subscription::Hub::Entry& e) {
+        if (e.active) e.active(active);
+        return false;
+    });
+}
+
 bool X11Session::Feed(const xcb_generic_event_t* event) {
     if (!event) return false;
     const auto hub = hub_;  // a call may end the session's last user
@@ -176,11 +202,19 @@ bool X11Session::Feed(const xcb_generic_event_t* event) {
         return true;
     if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
         const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (p->window == root_ && root_)
+        if (p->window == root_ && root_) {
+            // The window model, an event subscriber, has marked the
+            // property stale by now: its reading tells the listeners when
+            // the window is another one.
+            if (activeSource_ && hub->HasActive()) {
+                if (activeAtom_ == XCB_ATOM_NONE) activeAtom_ = Atom("_NET_ACTIVE_WINDOW");
+                if (p->atom == activeAtom_) activeSource_();
+            }
             hub->Each([p](const Subscription::Hub::Entry& e) {
                 if (e.rootProperty) e.rootProperty(p->atom);
                 return false;
             });
+        }
     }
     return false;
 }

@@ -11,6 +11,7 @@
 //   x.SelectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
 //   auto prop = x.OnRootPropertyChanged([&](xcb_atom_t a) { if (a == x.Atom("_NET_CLIENT_LIST")) ... });
 //   auto screens = x.OnScreensChanged([&] { ... });
+//   auto active = x.OnActiveWindowChanged([&](xcb_window_t w) { ... });
 //
 // Subscribers are called in the order they subscribed, on the main thread,
 // while Qt's event loop delivers the event; one that returns true consumes
@@ -86,6 +87,20 @@ public:
     // screen's geometry or dots per inch changed (Qt's screen signals,
     // wired once).
     [[nodiscard]] Subscription OnScreensChanged(std::function<void()> changed);
+    // The window manager names another active window (_NET_ACTIVE_WINDOW;
+    // 0: none). The window model tells it whenever a reading of its own
+    // finds another window; while anyone listens, the session has the model
+    // read the property as soon as its change comes.
+    [[nodiscard]] Subscription OnActiveWindowChanged(std::function<void(xcb_window_t)> changed);
+    // The active window as the window manager names it now (0: none, or no
+    // window model): the model's reading, done again only after an event
+    // said the property changed.
+    xcb_window_t ActiveWindow();
+
+    // The window model's side of the two above: how to read the active
+    // window (empty: no model), and each change it read.
+    void SetActiveWindowSource(std::function<xcb_window_t()> read);
+    void ActiveWindowChanged(xcb_window_t active);
 
     // Adds bits to the root's event mask (see above).
     void SelectRootEvents(std::uint32_t bits);
@@ -112,6 +127,8 @@ private:
     std::uint32_t rootMaskAsked_ = 0;  // bits this session added to the root
     bool rootMaskRead_ = false;
     std::shared_ptr<Subscription::Hub> hub_;
+    std::function<xcb_window_t()> activeSource_;
+    xcb_atom_t activeAtom_ = XCB_ATOM_NONE;  // interned when first needed
     std::unique_ptr<QtLink> qt_;
 };
 

@@ -1,16 +1,13 @@
 #include "platform/linux/X11Windows.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include "platform/linux/ForegroundWindowModel.h"
 #include "platform/linux/WindowPlacer.h"
+#include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
 
 #include <algorithm>
@@ -26,6 +23,14 @@ using Clock = ForegroundWindowModel::Clock;
 bool IsOwnWindow(xcb_window_t w) {
     for (QWindow* qw : QGuiApplication::allWindows())
         if (qw->handle() && xcb_window_t(qw->winId()) == w) return true;
+    return false;
+}
+
+// The shell's own unmanaged windows (its menus).
+bool IsOwnPopup(xcb_window_t w) {
+    for (QWindow* qw : QGuiApplication::allWindows())
+        if (qw->handle() && xcb_window_t(qw->winId()) == w)
+            return qw->flags() & Qt::BypassWindowManagerHint;
     return false;
 }
 
@@ -53,47 +58,25 @@ private:
     int id_;
 };
 
-// Hands Qt's X events to the model; Qt handles every event as before.
-class ModelFilter : public QAbstractNativeEventFilter {
-public:
-    ModelFilter(ForegroundWindowModel& model, std::function<void()> changed)
-        : model_(model), changed_(std::move(changed)) {}
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType == "xcb_generic_event_t" &&
-            model_.HandleEvent(static_cast<const xcb_generic_event_t*>(message)))
-            changed_();
-        return false;
-    }
-
-private:
-    ForegroundWindowModel& model_;
-    std::function<void()> changed_;
-};
-
 }  // namespace
 
 struct X11Windows::State {
+    explicit State(X11Session& session) : x(session) {}
+    X11Session& x;
     xcb_connection_t* conn = nullptr;
-    xcb_window_t root = 0;
     xcb_window_t focusBefore = 0;
-    std::unique_ptr<xcbutil::AtomCache> atoms;
     std::unique_ptr<ForegroundWindowModel> model;
     std::unique_ptr<WindowPlacer> placer;
-    std::unique_ptr<ModelFilter> filter;
     std::shared_ptr<WatchHub> hub = std::make_shared<WatchHub>();
-    // Parent of the timers and the screen connections below.
+    // The session's events for the model, and its screen changes.
+    X11Session::Subscription events, screens;
+    // Parent of the timers below.
     std::unique_ptr<QObject> context;
     QTimer* retry = nullptr;      // a held-back placement is due again
     QTimer* focusPoll = nullptr;  // no _NET_ACTIVE_WINDOW: the focus is polled
 
     void Notify() {
         if (!hub->calls.empty()) hub->Notify();
-    }
-
-    void WatchScreen(QScreen* screen) {
-        QObject::connect(screen, &QScreen::geometryChanged, context.get(), [this] { Notify(); });
-        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, context.get(),
-                         [this] { Notify(); });
     }
 
     // Keeps the two timers to what the model and the placer wait for, while
@@ -117,9 +100,8 @@ struct X11Windows::State {
     }
 };
 
-X11Windows::X11Windows() : s_(std::make_unique<State>()) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) {
+X11Windows::X11Windows(X11Session& x) : s_(std::make_unique<State>(x)) {
+    if (!x.Available()) {
         // Wayland gives no program another one's windows: the keeper sees
         // no foreground window and moves nothing (through XWayland, with Qt
         // on xcb, it reaches X clients only).
@@ -127,14 +109,9 @@ X11Windows::X11Windows() : s_(std::make_unique<State>()) {
             qWarning("zembrel: on Wayland the window keeper cannot reach other programs' windows");
         return;
     }
-    s_->conn = x11->connection();
-    if (!s_->conn) return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(s_->conn));
-    if (it.rem) s_->root = it.data->root;
-    s_->atoms = std::make_unique<xcbutil::AtomCache>(s_->conn);
-    s_->model = std::make_unique<ForegroundWindowModel>(
-        s_->conn, s_->root, KeeperAtoms::Load(*s_->atoms), &IsOwnWindow);
-    s_->placer = std::make_unique<WindowPlacer>(*s_->model);
+    s_->conn = x.Connection();
+    s_->model = std::make_unique<ForegroundWindowModel>(x, KeeperAtoms::Load(x.Atoms()), &IsOwnWindow);
+    s_->placer = std::make_unique<WindowPlacer>(x, *s_->model);
     xcb_flush(s_->conn);
 
     s_->context = std::make_unique<QObject>();
@@ -146,21 +123,18 @@ X11Windows::X11Windows() : s_(std::make_unique<State>()) {
     s_->focusPoll->setSingleShot(true);
     s_->focusPoll->setInterval(int(ForegroundWindowModel::kFocusPollMs.count()));
     QObject::connect(s_->focusPoll, &QTimer::timeout, s_->context.get(), [this] { s_->Notify(); });
-    for (QScreen* screen : QGuiApplication::screens()) s_->WatchScreen(screen);
-    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, s_->context.get(), [this](QScreen* sc) {
-        s_->WatchScreen(sc);
-        s_->Notify();
+    s_->screens = x.OnScreensChanged([this] { s_->Notify(); });
+    // The model sees every event; others see them too.
+    s_->events = x.Subscribe([this](const xcb_generic_event_t* e) {
+        if (s_->model->HandleEvent(e)) s_->Notify();
+        return false;
     });
-    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, s_->context.get(),
-                     [this] { s_->Notify(); });
-
-    s_->filter = std::make_unique<ModelFilter>(*s_->model, [this] { s_->Notify(); });
-    QCoreApplication::instance()->installNativeEventFilter(s_->filter.get());
 }
 
+// The subscriptions end before the model they feed.
 X11Windows::~X11Windows() {
-    if (s_->filter && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(s_->filter.get());
+    s_->events.Reset();
+    s_->screens.Reset();
 }
 
 bool X11Windows::Available() const { return s_->conn != nullptr; }
@@ -171,7 +145,7 @@ std::uintptr_t X11Windows::NativeHandle(QWidget* window) {
 
 bool X11Windows::FrameExtents(QWidget* window, QMargins* extents) {
     if (!Available() || !window || !window->testAttribute(Qt::WA_WState_Created)) return false;
-    xcbutil::AtomCache& atoms = *s_->atoms;
+    xcbutil::AtomCache& atoms = s_->x.Atoms();
     atoms.Intern({"_NET_FRAME_EXTENTS"});
     auto r = xcbutil::MakeReply(xcb_get_property_reply(
         s_->conn, xcbutil::AskProperty(s_->conn, xcb_window_t(window->winId()), atoms["_NET_FRAME_EXTENTS"], 4),
@@ -196,7 +170,7 @@ std::unique_ptr<ChangeWatch> X11Windows::WatchChanges(std::function<void()> chan
 void X11Windows::ApplyRole(QWidget* window, WindowRole role) {
     if (!Available() || !window) return;
     const xcb_window_t w = xcb_window_t(window->winId());
-    xcbutil::AtomCache& atoms = *s_->atoms;
+    xcbutil::AtomCache& atoms = s_->x.Atoms();
     auto setAtoms = [&](const char* property, std::vector<const char*> values) {
         atoms.Intern(values);
         std::vector<xcb_atom_t> list;
@@ -235,7 +209,7 @@ void X11Windows::SkipTaskbar(QWidget* window) {
     if (!Available() || !window) return;
     // Before the window is mapped the state is a plain property (EWMH).
     const xcb_window_t w = xcb_window_t(window->winId());
-    xcbutil::AtomCache& atoms = *s_->atoms;
+    xcbutil::AtomCache& atoms = s_->x.Atoms();
     atoms.Intern({"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     const xcb_atom_t add[] = {atoms["_NET_WM_STATE_SKIP_TASKBAR"], atoms["_NET_WM_STATE_SKIP_PAGER"]};
     xcb_change_property(s_->conn, XCB_PROP_MODE_APPEND, w, atoms["_NET_WM_STATE"], XCB_ATOM_ATOM,
@@ -248,7 +222,10 @@ void X11Windows::TakeFocus(QWidget* window) {
     const xcb_window_t w = xcb_window_t(window->winId());
     const auto reply =
         xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
-    if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT)
+    // Passing the keyboard on between the shell's menus (the menu to its
+    // submenu and back) keeps the window that had it before.
+    if (reply && reply->focus != w && reply->focus > XCB_INPUT_FOCUS_POINTER_ROOT &&
+        reply->focus != s_->x.Root() && !IsOwnPopup(reply->focus))
         s_->focusBefore = reply->focus;
     xcb_set_input_focus(s_->conn, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
     xcb_flush(s_->conn);
@@ -257,6 +234,13 @@ void X11Windows::TakeFocus(QWidget* window) {
 
 void X11Windows::ReturnFocus(QWidget* window) {
     if (!Available() || !window) return;
+    // Only while the keyboard is still the window's, or nowhere since the
+    // window was hidden: a window that took it meanwhile keeps it.
+    const auto now =
+        xcbutil::MakeReply(xcb_get_input_focus_reply(s_->conn, xcb_get_input_focus(s_->conn), nullptr));
+    const xcb_window_t w = xcb_window_t(window->winId());
+    if (now && now->focus != w && now->focus > XCB_INPUT_FOCUS_POINTER_ROOT && now->focus != s_->x.Root())
+        return;
     const xcb_window_t before = s_->focusBefore;
     s_->focusBefore = 0;
     if (before) {

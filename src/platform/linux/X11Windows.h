@@ -1,8 +1,8 @@
 // Shell window roles, focus and other programs' windows on X11 (EWMH).
 // The window keeper's queries are answered by ForegroundWindowModel, kept
 // current from X events, and its placements go through WindowPlacer; this
-// class feeds them Qt's X events and tells a watching timer when an input of
-// the keeper may have changed (WatchChanges).
+// class feeds the model the session's events and tells a watching timer when
+// an input of the keeper may have changed (WatchChanges).
 #pragma once
 
 #include "platform/Platform.h"
@@ -11,9 +11,12 @@
 
 namespace zem {
 
+class X11Session;
+
 class X11Windows : public Windows {
 public:
-    X11Windows();
+    // The session outlives this object.
+    explicit X11Windows(X11Session& x);
     ~X11Windows() override;
 
     void ApplyRole(QWidget* window, WindowRole role) override;
