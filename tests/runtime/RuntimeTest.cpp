@@ -87,6 +87,29 @@ TEST_F(Runtime, UnloadRunsTheHandlerOnceAndNestedUnloadsDoNothing) {
     EXPECT_EQ(shell.forms.PendingGarbage(), 0u);
 }
 
+// The end of a session: every form's own unload runs once, and a form an
+// unload handler loads again is unloaded too; a cancel cannot keep one for
+// good.
+TEST_F(Runtime, UnloadAllRunsEachUnloadAndTakesFormsLoadedMeanwhile) {
+    Probe& p = shell.forms.Get<Probe>();
+    shell.forms.Get<Other>();
+    int unloads = 0;
+    p.onUnload = [&](int&) {
+        ++unloads;
+        shell.forms.Get<Other>();  // as the mini window's unload brings the bar back
+    };
+    shell.forms.UnloadAll();
+    EXPECT_EQ(unloads, 1);
+    EXPECT_FALSE(shell.forms.IsLoaded<Probe>());
+    EXPECT_FALSE(shell.forms.IsLoaded<Other>());
+
+    Probe& stubborn = shell.forms.Get<Probe>();
+    stubborn.onUnload = [](int& cancel) { cancel = 1; };
+    shell.forms.UnloadAll();  // returns
+    EXPECT_EQ(stubborn.unloads, 4);
+    shell.Settle();
+}
+
 TEST_F(Runtime, CancelledUnloadKeepsTheForm) {
     Probe& p = shell.forms.Get<Probe>();
     p.onUnload = [](int& cancel) { cancel = 1; };
