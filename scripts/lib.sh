@@ -7,12 +7,13 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-  libglib2.0-dev libglib2.0-bin libgnome-menu-3-dev libfontconfig-dev libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
+  libglib2.0-dev libglib2.0-bin libgnome-menu-3-dev libfontconfig-dev libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-composite0-dev libxcb-xinput-dev libxcb-randr0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   adwaita-icon-theme hicolor-icon-theme shared-mime-info desktop-file-utils
   xdg-utils procps dbus-daemon tzdata
+  python3-gi gir1.2-gtk-3.0
 )
 
 ensure_packages() {

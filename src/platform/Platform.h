@@ -186,9 +186,12 @@ public:
     virtual void ReturnFocus(QWidget* window) = 0;
 
     // --- the window keeper's view of other programs' windows
+    // Rectangles and places are in the forms' pixels (logical pixels, as the
+    // twips convert to) from the primary monitor's top-left corner; the
+    // platform turns them into the window system's own (device) pixels.
     // Foreground window, 0 when there is none.
     virtual std::uintptr_t ForegroundWindow() = 0;
-    // Outer (frame) rectangle in root pixels; false when unknown.
+    // Outer (frame) rectangle; false when unknown.
     virtual bool WindowRect(std::uintptr_t window, int* left, int* top, int* right,
                             int* bottom) = 0;
     virtual bool IsZoomed(std::uintptr_t window) = 0;
@@ -335,6 +338,60 @@ public:
     virtual bool FileExists(const QString& path) = 0;
 };
 
+// ---------------------------------------------------------------- system tray
+// Other programs' status icons (network, volume, chat), hosted in an area of
+// the bar as square slots in one row, in the order they came.
+class Tray {
+public:
+    virtual ~Tray() = default;
+    // Hosts the icons in area (a child widget of the bar), each in a slot of
+    // slot x slot logical pixels from the area's left edge; countChanged
+    // tells the number of icons whenever it changes (the form sizes the area
+    // to it). False, with one stderr line, when no tray can be hosted here
+    // (another tray serves the screen, no X server).
+    virtual bool Host(QWidget* area, int slot, std::function<void(int count)> countChanged) = 0;
+    // Lets the icons go (they wait for the next tray) and gives up the tray.
+    virtual void Unhost() = 0;
+};
+
+// ---------------------------------------------------------------- task list
+// A window of another program as the task list shows it.
+struct TaskWindow {
+    std::uintptr_t id = 0;
+    QString title;           // the window's name; may be empty
+    bool active = false;     // the window manager's active window
+    bool minimized = false;
+    bool maximized = false;  // both ways
+    bool attention = false;  // demands attention or carries the urgency hint
+};
+
+// The windows a task list shows and what it can do with them: the normal
+// windows of other programs (dialogs without an owner too) that the window
+// manager lists, not kept off task lists, on the current desktop or on all,
+// in the order they first appeared.
+class TaskList {
+public:
+    virtual ~TaskList() = default;
+    // The windows now; re-reads only what changed since the last call.
+    virtual std::vector<TaskWindow> Windows() = 0;
+    // The window's own icon at the size nearest `pixels` square device
+    // pixels (scaled to it), else its application's icon; a null pixmap when
+    // it has neither.
+    virtual QPixmap Icon(std::uintptr_t window, int pixels) = 0;
+    // Brings the window to the front and gives it the focus, un-minimising it.
+    virtual void Activate(std::uintptr_t window) = 0;
+    virtual void Minimize(std::uintptr_t window) = 0;
+    virtual void Maximize(std::uintptr_t window) = 0;
+    // Un-minimises a minimised window, else lifts its maximised state.
+    virtual void Restore(std::uintptr_t window) = 0;
+    // Asks the window (through the window manager) to close.
+    virtual void Close(std::uintptr_t window) = 0;
+    // Calls `changed` on the UI thread, once per burst, after anything
+    // Windows() or Icon() gives may have changed. Null when this platform
+    // cannot tell.
+    virtual std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) = 0;
+};
+
 // Everything the forms reach of the platform.
 struct Platform {
     Registry* registry = nullptr;
@@ -350,6 +407,9 @@ struct Platform {
     MemoryBlocks* memory = nullptr;
     FileLookup* fileLookup = nullptr;
     SessionEvents* session = nullptr;
+    Tray* tray = nullptr;
+    // Null where the platform has no windows of other programs to list.
+    TaskList* tasks = nullptr;
 };
 
 }  // namespace zem

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zem {
 
@@ -231,7 +232,8 @@ int IconGrid::PictureSize(int i) const {
     if (icons && i < view_.ItemCount()) {
         const int k = view_.Item(i + 1).icon;
         if (k >= 1 && k <= icons->Count()) {
-            const QSize s = icons->Picture(k).size();
+            // In the forms' pixels: a picture of a scaled screen has more.
+            const QSize s = icons->Picture(k).deviceIndependentSize().toSize();
             if (!s.isEmpty()) return std::min(std::max(s.width(), s.height()), kCellW - 8);
         }
     }
@@ -530,10 +532,15 @@ void PictureBox::SetBackColor(std::uint32_t vbColor) {
     drawn_.clear();
 }
 
+// The buffer has the box's size in the forms' pixels and the screen's device
+// pixels, so that what is drawn into it stays sharp at any scale.
 QPixmap PictureBox::Blank() {
     const QSize size = Widget()->size().isEmpty() ? QSize(1, 1) : Widget()->size();
-    if (blank_.size() != size) {
-        blank_ = QPixmap(size);
+    const qreal ratio = std::max<qreal>(1, Widget()->devicePixelRatioF());
+    const QSize device(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+    if (blank_.size() != device || blank_.devicePixelRatio() != ratio) {
+        blank_ = QPixmap(device);
+        blank_.setDevicePixelRatio(ratio);
         blank_.fill(back_);
         drawn_.clear();
     }
@@ -547,7 +554,8 @@ void PictureBox::SetPicture(const QPixmap& picture) {
     } else {
         // The persistent image starts again from the picture.
         QPixmap base = Blank();
-        if (picture.cacheKey() == base.cacheKey() || picture.size() == base.size()) {
+        if (picture.cacheKey() == base.cacheKey() ||
+            (picture.size() == base.size() && picture.devicePixelRatio() == base.devicePixelRatio())) {
             image_ = picture;
         } else {
             QPixmap img = base.copy();

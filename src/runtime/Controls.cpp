@@ -610,6 +610,10 @@ void Shape::SetBorderColor(std::uint32_t vbColor) {
     w->update();
 }
 
+HostArea::HostArea(Form& owner, const QString& name) : Control(owner, new QWidget(owner.Client()), name) {
+    Widget()->setAutoFillBackground(true);
+}
+
 void Shape::SetBorderWidth(int pixels) {
     auto* w = static_cast<OutlineWidget*>(Widget());
     w->width = pixels;

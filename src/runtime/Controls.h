@@ -165,6 +165,13 @@ public:
     void SetBorderWidth(int pixels);
 };
 
+// An empty area of the form's own colour, for the platform to place other
+// programs' windows in (the tray's icons); the platform makes it native.
+class HostArea : public Control {
+public:
+    HostArea(Form& owner, const QString& name);
+};
+
 // A straight line from (X1, Y1) to (X2, Y2) in twips; not a mouse target.
 class Line : public Control {
 public:

@@ -378,7 +378,7 @@ FormRegistry::FormRegistry(Platform& platform) : platform_(platform) {
     screenWatch_ = std::make_unique<QObject>();
     auto replace = [this] {
         for (auto& [type, form] : forms_)
-            if (!form->dead_) form->PlaceWindow();
+            if (!form->dead_) form->ScreensChanged();
     };
     auto watch = [this, replace](QScreen* s) {
         QObject::connect(s, &QScreen::geometryChanged, screenWatch_.get(), replace);

@@ -175,11 +175,15 @@ protected:
     // The unload handler; set cancel to keep the form.
     virtual void QueryUnload(int& /*cancel*/) {}
     virtual void Unloaded() {}
+    // The monitors changed (the primary one, or its size or scale): the
+    // form is placed again at its twips; one that sizes itself by the
+    // screen does so first.
+    virtual void ScreensChanged() { PlaceWindow(); }
+    void PlaceWindow();
 
 private:
     friend class FormRegistry;
     void Silence();
-    void PlaceWindow();
     void EnsureNative();
 
     FormRegistry& forms_;

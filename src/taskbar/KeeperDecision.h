@@ -21,8 +21,8 @@ struct KeeperInput {
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
     std::uintptr_t foreground = 0;  // 0: no foreground window
-    // The foreground window's outer rectangle in pixels; all zeros when it
-    // could not be read.
+    // The foreground window's outer rectangle in the forms' pixels (those of
+    // the twips) from the screen's corner; all zeros when it could not be read.
     int left = 0, top = 0, right = 0, bottom = 0;
     bool zoomed = false;
     std::uintptr_t bar = 0;  // the bar's own window

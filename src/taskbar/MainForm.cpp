@@ -69,13 +69,21 @@ MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     AlwaysTopTime.on.Timer = Handler(this, &MainForm::AlwaysTopTime_Timer);
     AlwaysTopTime.WakeOn(Sys().windows);  // ticks only after a change it can see
     ClockTimer.on.Timer = Handler(this, &MainForm::ClockTimer_Timer);
+    TaskList.ButtonClick = Handler(this, &MainForm::TaskList_ButtonClick);
+    TaskList.ButtonMiddleClick = Handler(this, &MainForm::TaskList_ButtonMiddleClick);
+    TaskList.ButtonMenu = Handler(this, &MainForm::TaskList_ButtonMenu);
+    TaskList.DragHover = Handler(this, &MainForm::TaskList_DragHover);
+    TaskList.OverflowClick = Handler(this, &MainForm::TaskList_OverflowClick);
+    TaskList.RoomChanged = Handler(this, &MainForm::TaskList_RoomChanged);
+    TaskList.on.MouseMove = Handler(this, &MainForm::TaskList_MouseMove);
+    TaskFlash.on.Timer = Handler(this, &MainForm::TaskFlash_Timer);
 }
 
 void MainForm::LayOut() {
     SetBorderStyle(BorderStyle::FixedSingle);
     SetRole(WindowRole::Dock);
     SetCaption("Zembrel");
-    SetClientSize(23880, 345);
+    SpanScreen();
     SetBackColor(0x00FFC0C0);
     SetForeColor(0x00FF8080);
     SetFont(VbFont("MS Sans Serif", 8.25, true));
@@ -110,6 +118,24 @@ void MainForm::LayOut() {
     Dater.SetShrinkToFit(true);
     StartButCheck.Move(23760, 0, 90, 375);
     StartButCheck.SetVisible(false);
+    TaskList.SetVisible(false);  // until the load step starts it
+}
+
+void MainForm::SpanScreen() {
+    Screen* screen = Sys().screen;
+    if (!screen) {
+        SetClientSize(23880, 345);
+        return;
+    }
+    // The outer width is the screen's: the client is one border pixel
+    // narrower on each side.
+    SetClientSize(float(screen->Width() - 2 * screen->TwipsPerPixelX()), 345);
+}
+
+void MainForm::ScreensChanged() {
+    SpanScreen();
+    PlaceWindow();
+    PlaceTray();
 }
 
 void MainForm::HoverHint(const QString& hint) {
@@ -175,6 +201,8 @@ void MainForm::Load() {
                                      "StartEasy", 0);
             });
             ResumeNext([&] { MMEasySwitch.SetValue(easy.ToCheckValue()); });
+            ResumeNext([&] { StartTaskList(); });
+            ResumeNext([&] { ShowTray(); });
         },
         [this](const Error&) {
             Sys().messages->Show("Unrecognized error occurred in the startup.", vbExclamation);

@@ -9,10 +9,16 @@
 //   MiniMode.cpp      DesktopSwitch; CollapseToMini
 //   Clock.cpp         Clock, Dater, ClockTimer
 //   WindowKeeper.cpp  AlwaysTopSwitch, AlwaysTopTime; the keeper's tick
+//   Tray.cpp          TrayArea: other programs' status icons at the right end
+//   TaskList.cpp      TaskList, TaskFlash: the other programs' windows, in
+//                     the room right of the date (hive switch TaskList)
 #pragma once
 
 #include "runtime/Controls.h"
 #include "startmenu/Completion.h"
+#include "taskbar/TaskBand.h"
+
+#include <memory>
 
 namespace zem {
 
@@ -46,15 +52,28 @@ public:
     // The window keeper's tick.
     Timer AlwaysTopTime{*this, "AlwaysTopTime", 1, true};
     Timer ClockTimer{*this, "ClockTimer", 1000, true};
+    // Beyond the bar's own controls, in the room right of the date: the
+    // system tray at the bar's right end (hive value Tray, default 1).
+    HostArea TrayArea{*this, "TrayArea"};
+    // The open windows of other programs, right of the date; hidden when
+    // the hive's TaskList value is 0.
+    TaskBand TaskList{*this, "TaskList"};
+    // Flashes the buttons of windows that demand attention; runs only while
+    // one does.
+    Timer TaskFlash{*this, "TaskFlash", 500, false};
 
     // Places and shows the start menu on the bar's side.
     void OpenStartMenu();
 
 protected:
     void Load() override;
+    void ScreensChanged() override;
 
 private:
     void LayOut();
+    // The bar is as wide as the screen (the primary monitor); its controls
+    // keep their places.
+    void SpanScreen();
 
     // MainForm.cpp
     void Form_Click();
@@ -133,7 +152,35 @@ private:
     void AlwaysTopSwitch_MouseMove(int button, int shift, float x, float y);
     void AlwaysTopTime_Timer();
 
+    // TaskList.cpp
+    void StartTaskList();
+    void PlaceTaskList();
+    void RefreshTaskList();
+    void TaskList_ButtonClick(std::uintptr_t window);
+    void TaskList_ButtonMiddleClick(std::uintptr_t window);
+    void TaskList_ButtonMenu(std::uintptr_t window, QPoint at);
+    void TaskList_DragHover(std::uintptr_t window);
+    void TaskList_OverflowClick(QPoint at);
+    void TaskList_RoomChanged();
+    void TaskList_MouseMove(int button, int shift, float x, float y);
+    void TaskFlash_Timer();
+    std::unique_ptr<ChangeWatch> taskWatch_;
+
     TabCompleter completion_;  // Tab in the hint box
+
+    // Tray.cpp
+    // Hosts the tray when the hive's Tray value allows it; Unload lets it go.
+    void ShowTray();
+    void TrayArea_CountChanged(int count);
+    void PlaceTray();
+    void PlaceTrayArea();
+    // The tray's width in the bar's pixels; 0 while it shows no icon.
+    int TrayWidthPx() const;
+    int trayIcons_ = 0;
+    bool trayHosted_ = false;
+
+public:
+    ~MainForm() override;
 };
 
 }  // namespace zem

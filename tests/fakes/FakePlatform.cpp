@@ -306,6 +306,26 @@ std::unique_ptr<MemoryBlock> FakeMemory::TakeBlanks(std::size_t characters) {
     return std::make_unique<FakeBlock>(*this, characters * 2);
 }
 
+struct FakeTaskList::Watch : ChangeWatch {
+    FakeTaskList* owner = nullptr;
+    std::function<void()> changed;
+    ~Watch() override { std::erase(owner->watches_, this); }
+};
+
+std::unique_ptr<ChangeWatch> FakeTaskList::WatchChanges(std::function<void()> changed) {
+    auto w = std::make_unique<Watch>();
+    w->owner = this;
+    w->changed = std::move(changed);
+    watches_.push_back(w.get());
+    return w;
+}
+
+void FakeTaskList::Changed() {
+    const auto now = watches_;
+    for (Watch* w : now)
+        if (std::find(watches_.begin(), watches_.end(), w) != watches_.end()) w->changed();
+}
+
 FakeShell::FakeShell()
     : platform{&registry, &launcher, &screen, &clock, &messages, &processEnd, &windows, &files},
       forms(platform) {
@@ -313,6 +333,23 @@ FakeShell::FakeShell()
     platform.clipboard = &clipboard;
     platform.memory = &memory;
     platform.fileLookup = &fileLookup;
+    platform.tasks = &tasks;
+    platform.tray = &tray;
+}
+
+bool FakeTray::Host(QWidget* a, int s, std::function<void(int)> countChanged) {
+    ++hosts;
+    if (refuse) return false;
+    area = a;
+    slot = s;
+    changed = std::move(countChanged);
+    return true;
+}
+
+void FakeTray::Unhost() {
+    ++unhosts;
+    area = nullptr;
+    changed = nullptr;
 }
 
 FakeShell::~FakeShell() = default;

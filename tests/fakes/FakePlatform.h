@@ -247,7 +247,61 @@ public:
     }
 };
 
+struct TaskCall {
+    QString action;  // "Activate", "Minimize", "Maximize", "Restore", "Close"
+    std::uintptr_t window;
+};
+
+// Windows as a test sets them; Changed() tells the watches, as the platform
+// does after an event. Records every action.
+class FakeTaskList : public TaskList {
+public:
+    std::vector<TaskWindow> windows;
+    QHash<std::uintptr_t, QPixmap> icons;  // by window; others have none
+    std::vector<TaskCall> calls;
+    int reads = 0;           // calls of Windows()
+    std::vector<int> iconSizesAsked;
+
+    void Changed();
+    std::size_t Watches() const { return watches_.size(); }
+
+    std::vector<TaskWindow> Windows() override {
+        ++reads;
+        return windows;
+    }
+    QPixmap Icon(std::uintptr_t window, int pixels) override {
+        iconSizesAsked.push_back(pixels);
+        return icons.value(window);
+    }
+    void Activate(std::uintptr_t w) override { calls.push_back({"Activate", w}); }
+    void Minimize(std::uintptr_t w) override { calls.push_back({"Minimize", w}); }
+    void Maximize(std::uintptr_t w) override { calls.push_back({"Maximize", w}); }
+    void Restore(std::uintptr_t w) override { calls.push_back({"Restore", w}); }
+    void Close(std::uintptr_t w) override { calls.push_back({"Close", w}); }
+    std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override;
+
+private:
+    struct Watch;
+    std::vector<Watch*> watches_;
+};
+
 // The whole fake platform and a form registry over it.
+// A tray that hosts nothing itself: it records what the bar gives it, and a
+// test sets the number of icons (SetCount) as programs would dock.
+class FakeTray : public Tray {
+public:
+    QWidget* area = nullptr;
+    int slot = 0;
+    int hosts = 0, unhosts = 0;
+    bool refuse = false;  // another tray serves the screen
+    std::function<void(int)> changed;
+    bool Host(QWidget* a, int s, std::function<void(int)> countChanged) override;
+    void Unhost() override;
+    void SetCount(int count) {
+        if (changed) changed(count);
+    }
+};
+
 struct FakeShell {
     FakeRegistry registry;
     FakeLauncher launcher;
@@ -261,6 +315,8 @@ struct FakeShell {
     FakeClipboard clipboard;
     FakeMemory memory;
     FakeFiles fileLookup;
+    FakeTray tray;
+    FakeTaskList tasks;
     Platform platform;
     FormRegistry forms;
 

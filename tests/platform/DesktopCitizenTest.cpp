@@ -13,6 +13,7 @@
 #include "taskbar/MainMini.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace zem::test {
 namespace {
@@ -35,13 +36,30 @@ TEST(BarStrut, Table) {
         {"narrower than the screen", {0, 0, 600, 25}, monitor, root,
          S{0, 0, 25, 0, 0, 0, 0, 0, 0, 599, 0, 0}},
         {"mid-screen", {0, 200, 1594, 25}, monitor, root, std::nullopt},
-        {"just off the bottom edge", {0, 742, 1594, 25}, monitor, root, std::nullopt},
-        {"just off the top edge", {0, 1, 1594, 25}, monitor, root, std::nullopt},
+        // Closer to an edge than its height: reserved from the edge through
+        // its far side.
+        {"3 px above the bottom edge", {0, 740, 1024, 25}, monitor, root,
+         S{0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1023}},
+        {"1 px below the top edge", {0, 1, 1024, 25}, monitor, root,
+         S{0, 0, 26, 0, 0, 0, 0, 0, 0, 1023, 0, 0}},
+        {"24 px below the top edge", {0, 24, 1024, 25}, monitor, root,
+         S{0, 0, 49, 0, 0, 0, 0, 0, 0, 1023, 0, 0}},
+        {"its height below the top edge", {0, 25, 1024, 25}, monitor, root, std::nullopt},
+        {"its height above the bottom edge", {0, 718, 1024, 25}, monitor, root, std::nullopt},
+        {"a tall bar nearer the bottom", {0, 300, 1024, 460}, monitor, root,
+         S{0, 0, 0, 468, 0, 0, 0, 0, 0, 0, 0, 1023}},
+        {"a tall bar as near both", {0, 154, 1024, 460}, monitor, root,
+         S{0, 0, 614, 0, 0, 0, 0, 0, 0, 1023, 0, 0}},
         {"off the screen", {0, 800, 1594, 25}, monitor, root, std::nullopt},
+        // At scale 2 the bar is 50 root pixels tall on a 2048 px screen.
+        {"scale 2, top", {0, 0, 2048, 50}, {0, 0, 2048, 1536}, {0, 0, 2048, 1536},
+         S{0, 0, 50, 0, 0, 0, 0, 0, 0, 2047, 0, 0}},
         // The primary monitor to the right of a wider one: x in root pixels.
         {"right monitor, top", {1920, 0, 1594, 25}, {1920, 0, 1280, 1024}, {0, 0, 3200, 1080},
          S{0, 0, 25, 0, 0, 0, 0, 0, 1920, 1920 + 1279, 0, 0}},
         // Its bottom is not the X screen's: a strut would cover the other one.
+        {"right monitor, 2 px above the bottom", {1920, 997, 1280, 25}, {1920, 0, 1280, 1024},
+         {0, 0, 3200, 1024}, S{0, 0, 0, 27, 0, 0, 0, 0, 0, 0, 1920, 1920 + 1279}},
         {"right monitor, bottom", {1920, 999, 1594, 25}, {1920, 0, 1280, 1024}, {0, 0, 3200, 1080},
          std::nullopt},
         {"lower monitor, top", {0, 1080, 1594, 25}, {0, 1080, 1024, 768}, {0, 0, 1920, 1848},
@@ -72,6 +90,10 @@ TEST(SuperAlone, Table) {
         {"held with a key, auto-repeat", {{'S', '+', 1}, {'x', '+', 2}, {'S', '-', 9}, {'S', '+', 9},
                                           {'x', '-', 10}, {'S', '-', 20}}, 0},
         {"another key before", {{'x', '+', 1}, {'S', '+', 2}, {'x', '-', 3}, {'S', '-', 4}}, 1},
+        // Raw key events repeat presses without releases.
+        {"with a key, repeated presses", {{'S', '+', 1}, {'x', '+', 2}, {'S', '+', 3}, {'S', '+', 4},
+                                          {'x', '-', 5}, {'S', '-', 6}}, 0},
+        {"held, repeated presses", {{'S', '+', 1}, {'S', '+', 5}, {'S', '+', 6}, {'S', '-', 7}}, 1},
         {"a release without its press", {{'S', '-', 5}}, 0},
         {"other keys only", {{'x', '+', 1}, {'x', '-', 2}}, 0},
     };
@@ -87,6 +109,38 @@ TEST(SuperAlone, Table) {
             if (!pairFollows && s.Settle()) ++opens;
         }
         EXPECT_EQ(opens, c.opens) << c.name;
+    }
+}
+
+// Which modifiers are Num Lock and Scroll Lock, from the modifier map (two
+// keycodes per modifier here); every combination of the locks, each once.
+TEST(LockModifiers, Table) {
+    const std::vector<std::uint8_t> num{77}, scroll{78};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> map;
+        LockMasks masks;
+        std::vector<std::uint16_t> combos;
+    } cases[] = {
+        {"Num Lock on Mod2", {50, 62, 66, 0, 37, 105, 64, 0, 77, 0, 0, 0, 0, 0, 0, 0},
+         {XCB_MOD_MASK_2, 0}, {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}},
+        {"Num Lock on Mod3, Scroll Lock on Mod5",
+         {50, 62, 66, 0, 37, 105, 64, 0, 0, 0, 0, 77, 0, 0, 78, 0},
+         {XCB_MOD_MASK_3, XCB_MOD_MASK_5},
+         {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_3, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_3, XCB_MOD_MASK_5,
+          XCB_MOD_MASK_LOCK | XCB_MOD_MASK_5, XCB_MOD_MASK_3 | XCB_MOD_MASK_5,
+          XCB_MOD_MASK_LOCK | XCB_MOD_MASK_3 | XCB_MOD_MASK_5}},
+        {"no Num Lock", {50, 62, 66, 0, 37, 105, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0},
+         {0, XCB_MOD_MASK_LOCK}},
+        {"Num Lock put on Shift counts not", {77, 0, 66, 0, 37, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0},
+         {0, XCB_MOD_MASK_LOCK}},
+        {"a short map", {50, 62, 66}, {0, 0}, {0, XCB_MOD_MASK_LOCK}},
+    };
+    for (const auto& c : cases) {
+        const LockMasks m = FindLockMasks(c.map, 2, num, scroll);
+        EXPECT_EQ(m.numLock, c.masks.numLock) << c.name;
+        EXPECT_EQ(m.scrollLock, c.masks.scrollLock) << c.name;
+        EXPECT_EQ(LockCombinations(m), c.combos) << c.name;
     }
 }
 
@@ -157,6 +211,48 @@ TEST_F(Session, InMiniModeNothingHappensAndNoBarIsCreated) {
 
 namespace zem::test {
 namespace {
+
+// Qt's screen at a scale: its corner stays where the server has it, its
+// size is divided by the ratio. The monitor it stands for, in root pixels.
+TEST(MatchMonitor, Table) {
+    const std::vector<Monitor> two{{{0, 0, 1024, 768}, false}, {{1024, 0, 1024, 768}, true},
+                                   {{0, 0, 2048, 768}, false}};
+    const struct {
+        const char* name;
+        std::vector<Monitor> monitors;
+        QRect logical;
+        double ratio;
+        QRect root;
+    } cases[] = {
+        {"scale 2, right", two, {1024, 0, 512, 384}, 2, {1024, 0, 1024, 768}},
+        {"scale 2, left: not the whole screen at the same corner", two, {0, 0, 512, 384}, 2,
+         {0, 0, 1024, 768}},
+        {"scale 1.25 rounds the logical size", {{{0, 0, 1024, 768}, true}}, {0, 0, 819, 614}, 1.25,
+         {0, 0, 1024, 768}},
+        {"primary among equals", {{{0, 0, 800, 600}, false}, {{0, 0, 800, 600}, true}},
+         {0, 0, 800, 600}, 1, {0, 0, 800, 600}},
+        {"none listed: scaled back", {}, {0, 0, 1024, 768}, 2, {0, 0, 2048, 1536}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchMonitor(c.monitors, c.logical, c.ratio), c.root) << c.name;
+}
+
+// The keeper's pixels are the forms' logical ones from the monitor's corner;
+// the window system's are root pixels.
+TEST(ScreenWindows, TurnsRootPixelsIntoTheScreensLogicalOnes) {
+    FakeWindows x11;
+    x11.foreground = 42;
+    x11.left = 1124, x11.top = 50, x11.right = 1724, x11.bottom = 851;
+    ScreenWindows w(x11, [] { return ScreenScale{{1024, 0}, 2}; });
+    int l, t, r, b;
+    ASSERT_TRUE(w.WindowRect(42, &l, &t, &r, &b));
+    EXPECT_EQ(QRect(QPoint(l, t), QPoint(r, b)), QRect(QPoint(50, 25), QPoint(350, 426)));
+    w.SetWindowPos(42, 0, 50, 25, 300, 400, 0);
+    ASSERT_EQ(x11.placements.size(), 1u);
+    EXPECT_EQ(x11.placements[0].x, 1124);
+    EXPECT_EQ(x11.placements[0].y, 50);
+    EXPECT_EQ(x11.placements[0].cx, 600);
+    EXPECT_EQ(x11.placements[0].cy, 800);
+}
 
 // The primary monitor's view of the windows passes every operation on.
 TEST(ScreenWindows, PassesEverythingOn) {

@@ -4,6 +4,8 @@
 #include "platform/linux/Drives.h"
 #include "platform/linux/LinuxIcons.h"
 
+#include <glib.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -119,6 +121,55 @@ TEST_F(LinuxIconsTest, WindowsPathsGoThroughTheDriveMap) {
                      mapped.AssociatedIcon(d + "/notes.txt")));
     EXPECT_TRUE(mapped.AssociatedIcon("Q:\\x.txt").isNull());
     EXPECT_TRUE(icons.AssociatedIcon("C:\\DOCS\\NOTES.TXT").isNull()) << "no drive map";
+}
+
+// A window's application by its WM_CLASS: the desktop entry named after the
+// class, else the one whose StartupWMClass names it. GIO reads the XDG
+// folders once per process (g_get_user_data_dir): ctest runs each test in a
+// process of its own, where this one sets them first; a run of the whole
+// binary, where an earlier test read them, skips it.
+TEST_F(LinuxIconsTest, AWindowsApplicationIconComesFromTheDesktopEntryOfItsClass) {
+    const QByteArray home = qgetenv("XDG_DATA_HOME"), dirs = qgetenv("XDG_DATA_DIRS");
+    const bool hadHome = qEnvironmentVariableIsSet("XDG_DATA_HOME"),
+               hadDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", (d + "/data").toUtf8());
+    qputenv("XDG_DATA_DIRS", (d + "/none").toUtf8());
+    if (QString::fromUtf8(g_get_user_data_dir()) != d + "/data") {
+        hadHome ? qputenv("XDG_DATA_HOME", home) : qunsetenv("XDG_DATA_HOME");
+        hadDirs ? qputenv("XDG_DATA_DIRS", dirs) : qunsetenv("XDG_DATA_DIRS");
+        GTEST_SKIP() << "the XDG folders were read before: needs a process of its own";
+    }
+    QImage blue(32, 32, QImage::Format_ARGB32), red(32, 32, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    red.fill(QColor(255, 0, 0));
+    blue.save(d + "/blue.png");
+    red.save(d + "/red.png");
+    Write(d + "/data/applications/editor.desktop",
+          "[Desktop Entry]\nType=Application\nName=E\nExec=true\nIcon=" + (d + "/blue.png").toUtf8() + "\n");
+    Write(d + "/data/applications/org.example.Viewer.desktop",
+          "[Desktop Entry]\nType=Application\nName=V\nExec=true\nStartupWMClass=Viewer\nIcon=" +
+              (d + "/red.png").toUtf8() + "\n");
+    struct Case {
+        const char *instance, *cls;
+        QColor colour;  // invalid: none
+    } cases[] = {
+        {"editor", "Editor", QColor(0, 0, 255)},  // named after the class, in lower case
+        {"viewer", "Viewer", QColor(255, 0, 0)},  // by StartupWMClass
+        {"x", "VIEWER", QColor(255, 0, 0)},       // whose case does not matter
+        {"nothing", "Nothing", QColor()},
+        {"", "", QColor()},
+    };
+    for (const Case& c : cases) {
+        const QPixmap pm = icons.ApplicationIcon(c.instance, c.cls);
+        if (!c.colour.isValid()) {
+            EXPECT_TRUE(pm.isNull()) << c.cls;
+            continue;
+        }
+        ASSERT_FALSE(pm.isNull()) << c.cls;
+        EXPECT_EQ(pm.toImage().pixelColor(pm.width() / 2, pm.height() / 2), c.colour) << c.cls;
+    }
+    hadHome ? qputenv("XDG_DATA_HOME", home) : qunsetenv("XDG_DATA_HOME");
+    hadDirs ? qputenv("XDG_DATA_DIRS", dirs) : qunsetenv("XDG_DATA_DIRS");
 }
 
 }  // namespace

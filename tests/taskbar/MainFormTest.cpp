@@ -34,8 +34,9 @@ TEST_F(Bar, EveryControlSitsAtItsPlace) {
         {&bar->Dater, {808, 0, 73, 25}},        {&bar->StartButCheck, {1584, 0, 6, 25}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.c->Widget()->geometry(), c.px) << c.c->Name().toStdString();
-    EXPECT_EQ(bar->Client()->geometry(), QRect(1, 1, 1592, 23));
-    EXPECT_EQ(bar->Window()->size(), QSize(1594, 25));
+    // As wide as the (fake) 1024 px screen, inside a one-pixel border.
+    EXPECT_EQ(bar->Client()->geometry(), QRect(1, 1, 1022, 23));
+    EXPECT_EQ(bar->Window()->size(), QSize(1024, 25));
     EXPECT_FALSE(bar->StartButCheck.Visible());
     EXPECT_EQ(bar->AlwaysTopSwitch.Caption(), "Check1");
     EXPECT_EQ(bar->DesktopSwitch.ToolTipText(), "Desktop");
@@ -45,6 +46,20 @@ TEST_F(Bar, EveryControlSitsAtItsPlace) {
     EXPECT_EQ(bar->FileName.Widget()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
     EXPECT_FALSE(bar->StartButton.Picture().isNull());
     EXPECT_FALSE(bar->Window()->windowIcon().isNull());
+}
+
+// The bar spans the screen, narrower or wider, and nothing on it moves.
+TEST(BarWidth, SpansTheScreenAndTheControlsStay) {
+    for (const int width : {800, 1920, 3840}) {
+        SCOPED_TRACE(width);
+        FakeShell shell;
+        shell.screen.widthPx = width;
+        MainForm& bar = StartShell(shell);
+        EXPECT_EQ(bar.Window()->size(), QSize(width, 25));
+        EXPECT_EQ(bar.Width(), width * 15.0f);
+        EXPECT_EQ(bar.Dater.Widget()->geometry(), QRect(808, 0, 73, 25));
+        EXPECT_EQ(bar.StartButton.Widget()->geometry(), QRect(24, 0, 60, 30));
+    }
 }
 
 TEST_F(Bar, TheHintBoxNamesWhatIsUnderTheMouse) {

@@ -60,6 +60,7 @@ TEST_F(CitizenX11, TheBarReservesItsEdgeAndNothingInMiniModeOrMidScreen) {
     } cases[] = {
         {0, {0, 0, 25, 0, 0, 0, 0, 0, 0, 1023, 0, 0}, {0, 25, 1024, 743}},
         {11145, {0, 0, 0, 25, 0, 0, 0, 0, 0, 0, 0, 1023}, {0, 0, 1024, 743}},  // 743 px
+        {11100, {0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1023}, {0, 0, 1024, 740}},  // 3 px above the edge
         {5000, {}, full},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace zem::x11 {
 namespace {
@@ -43,7 +44,13 @@ QRect PictureOf(int i) {
 
 class DesktopX11 : public ::testing::Test {
 protected:
+    DesktopX11() = default;
+    // On an X server of its own of that size.
+    DesktopX11(int width, int height) : display_(std::make_unique<OwnDisplay>(width, height)) {}
     void SetUp() override {
+        if (display_) {
+            ASSERT_TRUE(display_->Ok());
+        }
         if (!x.Ok()) GTEST_SKIP() << "no X server";
     }
     QString DriveC() const { return shell.DataHome() + "/zembrel/drive_c"; }
@@ -87,6 +94,7 @@ protected:
         const QRect g = x.RootGeometry(w);
         ClickAt(g.x() + p.x(), g.y() + p.y(), 2);
     }
+    std::unique_ptr<OwnDisplay> display_;  // made before the connection below
     Xcb x;
     Shell shell;
 };
@@ -152,6 +160,38 @@ TEST_F(DesktopX11, ShownBelowATopBarWithItsFilesAndIconsThenUnloaded) {
     ClickAt(704, 12);
     EXPECT_TRUE(WaitFor([&] { return x.MappedForm(shell.Pid(), "QuickDesktop") == 0; }));
     EXPECT_TRUE(shell.Running());
+}
+
+// The part of an image that is not the list view's white background.
+QRect InkBox(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+class DesktopScaledX11 : public DesktopX11 {
+protected:
+    DesktopScaledX11() : DesktopX11(2048, 1536) {}
+};
+
+// At scale 2 a file's icon fills its picture's place (twice the pixels each
+// way), drawn from the theme's larger image, not a small copy in a corner.
+TEST_F(DesktopScaledX11, AtScale2TheIconsFillTheirPlaces) {
+    Prepare();
+    ASSERT_TRUE(shell.Start({{"QT_SCALE_FACTOR", "2"}}));
+    ClickAt(2 * 704, 2 * 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    auto scaled = [](const QRect& r) { return QRect(r.topLeft() * 2, r.size() * 2); };
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, scaled(PictureOf(4)))) > 0; }));
+    for (int i : {0, 3}) {
+        const QRect ink = InkBox(Grab(x, w, scaled(PictureOf(i))));
+        EXPECT_GE(ink.width(), 44) << i << ": " << ink.width() << " x " << ink.height();
+        EXPECT_GE(ink.height(), 44) << i << ": " << ink.width() << " x " << ink.height();
+        EXPECT_GE(ink.right(), 48) << i << ": reaches past the top-left quarter";
+    }
 }
 
 TEST_F(DesktopX11, AtTheTopOfTheScreenWithTheBarAtTheBottom) {

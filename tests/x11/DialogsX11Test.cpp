@@ -75,10 +75,8 @@ TEST(DialogsCentredX11, EachDialogsFrameIsInTheMiddleOfTheScreen) {
     };
     for (const Case c : {Case{1, 1024, 768}, Case{2, 2048, 1536}}) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
-        OwnDisplay display;
-        ASSERT_TRUE(display.Start(c.width, c.height));
-        const QString before = qEnvironmentVariable("DISPLAY");
-        qputenv("DISPLAY", display.Name().toLocal8Bit());  // where xdotool clicks
+        OwnDisplay display(c.width, c.height);  // $DISPLAY names it: xdotool clicks there
+        ASSERT_TRUE(display.Ok());
         Xcb x(display.Name());
         ASSERT_TRUE(x.Ok());
         const int k = c.scale;
@@ -127,7 +125,6 @@ TEST(DialogsCentredX11, EachDialogsFrameIsInTheMiddleOfTheScreen) {
                                         << frame.width() << "x" << frame.height();
             EXPECT_GT(frame.height(), x.RootGeometry(dialog).height()) << "a title bar";
         }
-        qputenv("DISPLAY", before.toLocal8Bit());
     }
 }
 

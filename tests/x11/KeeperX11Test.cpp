@@ -331,7 +331,9 @@ TEST_F(KeeperX11, APlacementThatKeepsThePositionStillRaisesTheWindow) {
 }
 
 TEST_F(KeeperX11, AMaximisedWindowIsUnmaximisedToBeMovedAndKeepsItsSize) {
-    StartShell(15);
+    // 25 px down, as far as the bar is high: it reserves no strip, so the
+    // window manager maximises to the whole screen.
+    StartShell(375);
     Client c(100, 100, 300, 200, true);
     ASSERT_NE(c.Id(), 0u);
     ASSERT_TRUE(WaitFor([&] {
@@ -343,12 +345,13 @@ TEST_F(KeeperX11, AMaximisedWindowIsUnmaximisedToBeMovedAndKeepsItsSize) {
 
     ClickSwitch();
     Activate(c.Id());
-    // As wide as the screen: the top bar's rule moves it to y 26, size kept.
-    EXPECT_TRUE(OuterBecomes(c.Id(), QRect(0, 26, 1024, 768)))
+    // As wide as the screen: the top bar's rule moves it to the line,
+    // (375 + 380) / 15 = 50.33 px, size kept.
+    EXPECT_TRUE(OuterBecomes(c.Id(), QRect(0, 50, 1024, 768)))
         << x_.Frame(c.Id()).x() << "," << x_.Frame(c.Id()).y() << " "
         << x_.Frame(c.Id()).width() << "x" << x_.Frame(c.Id()).height();
     EXPECT_FALSE(HasState(x_, c.Id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
-    EXPECT_TRUE(OuterStays(c.Id(), QRect(0, 26, 1024, 768)));
+    EXPECT_TRUE(OuterStays(c.Id(), QRect(0, 50, 1024, 768)));
     ExpectBarUnmoved();
 }
 

@@ -72,8 +72,8 @@ TEST(SessionEndX11, ASignalAfterASwitchClickStoresItAndEndsTheShell) {
 
 // The X server going away ends the shell the same way.
 TEST(SessionEndX11, TheDisplayClosingStoresTheSwitches) {
-    OwnDisplay display;
-    ASSERT_TRUE(display.Start(1024, 768));
+    OwnDisplay display(1024, 768);  // $DISPLAY names it while it lives: xdotool clicks there
+    ASSERT_TRUE(display.Ok());
     Xcb x(display.Name());
     ASSERT_TRUE(x.Ok());
     Shell shell;
@@ -81,11 +81,7 @@ TEST(SessionEndX11, TheDisplayClosingStoresTheSwitches) {
     ASSERT_TRUE(shell.Start({{"DISPLAY", display.Name()}}));
     const xcb_window_t bar = x.MappedForm(shell.Pid(), "MainForm");
     ASSERT_NE(bar, 0u);
-    // xdotool clicks on $DISPLAY: here, this display.
-    const QString before = qEnvironmentVariable("DISPLAY");
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
     ClickHoverSwitch(x, bar);
-    qputenv("DISPLAY", before.toLocal8Bit());
     display.Stop();
     int status = 0;
     ASSERT_TRUE(shell.WaitExit(5000, &status));
@@ -212,12 +208,8 @@ private:
 // one and one for another desktop not), and when the shell ends openbox
 // goes too. A shell started again on the display starts none of them again.
 TEST(SessionScriptX11, StartsWhatTheSessionLacksAndEndsWhatItStarted) {
-    OwnDisplay display;
-    ASSERT_TRUE(display.Start(1024, 768, false));
-    // Another client of the session (a real one has several): the server
-    // does not reset when the shell and the window manager leave.
-    Xcb other(display.Name());
-    ASSERT_TRUE(other.Ok());
+    OwnDisplay display(1024, 768, QString(), false);
+    ASSERT_TRUE(display.Ok());
     Shell home;
     home.WriteHive("REGEDIT4\n");
     const QString log = home.Home() + "/autostart.log";
@@ -274,8 +266,8 @@ TEST(SessionScriptX11, StartsWhatTheSessionLacksAndEndsWhatItStarted) {
 // A window manager that runs already is the session's: the script starts
 // none and leaves that one running when the shell ends.
 TEST(SessionScriptX11, LeavesAWindowManagerItFoundRunning) {
-    OwnDisplay display;
-    ASSERT_TRUE(display.Start(1024, 768));
+    OwnDisplay display(1024, 768);
+    ASSERT_TRUE(display.Ok());
     Shell home;
     home.WriteHive("REGEDIT4\n");
     SessionScript session(home);

@@ -24,8 +24,8 @@ TEST(TaskbarX11, FirstStartIsADockAtTheTopLeftAndWritesDefaults) {
     const QRect g = x.RootGeometry(bar);
     EXPECT_EQ(g.x(), 0);
     EXPECT_EQ(g.y(), 0);
-    // 23880 x 345 twips inside a one-pixel border.
-    EXPECT_EQ(g.width(), 1592 + 2);
+    // As wide as the screen, 345 twips high inside a one-pixel border.
+    EXPECT_EQ(g.width(), 1024);
     EXPECT_EQ(g.height(), 23 + 2);
 
     QFile hive(shell.HivePath());

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zem::x11 {
@@ -187,6 +188,93 @@ xcb_window_t Xcb::ActiveWindow() {
     return v.empty() ? 0 : v[0];
 }
 
+// ------------------------------------------------------------------ own display
+
+namespace {
+
+// Ends a child by its id and reaps it.
+void EndChild(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 3000)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+
+}  // namespace
+
+OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig, bool windowManager) {
+    const char* now = std::getenv("DISPLAY");
+    hadDisplay_ = now != nullptr;
+    if (now) before_ = now;
+    // Xvfb picks a free display and writes its number once it listens.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const QByteArray size = QByteArray::number(width) + "x" + QByteArray::number(height) + "x24";
+    server_ = fork();
+    if (server_ == 0) {
+        dup2(fds[1], 3);
+        if (fds[0] != 3) close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", size.constData(), "-nolisten",
+               "tcp", "-dpi", "96", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (server_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    QByteArray number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.isEmpty()) return;
+    name_ = ":" + QString::fromLatin1(number);
+    setenv("DISPLAY", name_.toLatin1().constData(), 1);
+    if (!windowManager) {
+        Xcb x;
+        ok_ = x.Ok();
+        return;
+    }
+    wm_ = fork();
+    if (wm_ == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const QByteArray config = QFile::encodeName(openboxConfig);
+        if (config.isEmpty())
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        else
+            execlp("openbox", "openbox", "--config-file", config.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (wm_ < 0) return;
+    Xcb x;
+    ok_ = x.Ok() && WaitFor([&] {
+              return !x.Cardinals(x.Root(), "_NET_SUPPORTING_WM_CHECK").empty() &&
+                     !x.Cardinals(x.Root(), "_NET_WORKAREA").empty();
+          });
+}
+
+void OwnDisplay::Stop() {
+    EndChild(wm_);
+    EndChild(server_);
+}
+
+OwnDisplay::~OwnDisplay() {
+    Stop();
+    if (hadDisplay_)
+        setenv("DISPLAY", before_.constData(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 // ------------------------------------------------------------------ shell
 
 Shell::Shell() {
@@ -228,6 +316,13 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         unsetenv("QT_NO_GLIB");
         for (const auto& [k, v] : extraEnv)
             setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
+        if (captureStderr) {
+            const int fd = ::open(QFile::encodeName(StderrLog()).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 2);
+                ::close(fd);
+            }
+        }
         if (asNobody && geteuid() == 0) {
             const passwd* pw = getpwnam("nobody");
             if (!pw || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(126);
@@ -285,76 +380,3 @@ QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
 
 }  // namespace zem::x11
 
-namespace zem::x11 {
-
-namespace {
-// Starts a program (no shell) with DISPLAY set, its output dropped.
-pid_t StartOn(const QString& display, const char* program, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!display.isEmpty()) setenv("DISPLAY", display.toLocal8Bit().constData(), 1);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(program, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void EndChild(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 3000)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    pid = -1;
-}
-}  // namespace
-
-OwnDisplay::~OwnDisplay() { Stop(); }
-
-bool OwnDisplay::Start(int width, int height, bool windowManager) {
-    // Xvfb picks a free display and writes its number once it listens.
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = fork();
-    if (server_ == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-dpi", "96", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    QByteArray number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (server_ < 0 || number.isEmpty()) return false;
-    name_ = ":" + QString::fromLatin1(number);
-    if (!windowManager) return true;
-    wm_ = StartOn(name_, "openbox", {});
-    Xcb x(name_);
-    return x.Ok() && WaitFor([&] { return !x.Cardinals(x.Root(), "_NET_SUPPORTING_WM_CHECK").empty(); });
-}
-
-void OwnDisplay::Stop() {
-    EndChild(wm_);
-    EndChild(server_);
-}
-
-}  // namespace zem::x11

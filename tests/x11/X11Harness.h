@@ -67,6 +67,33 @@ private:
     std::map<std::string, xcb_atom_t> atoms_;
 };
 
+// An X server of a test's own (Xvfb of the given size, no reset) with openbox,
+// for sizes and keyboard maps the shared display does not have. While it
+// lives, $DISPLAY names it, so that Xcb, Shell and xdotool made after it use
+// it; the shared one is named again when it ends. openboxConfig: an rc.xml
+// for openbox, or empty for its default; windowManager false: none runs.
+class OwnDisplay {
+public:
+    OwnDisplay(int width, int height, const QString& openboxConfig = QString(),
+               bool windowManager = true);
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    // Both the server and the window manager (when asked for) are up.
+    bool Ok() const { return ok_; }
+    QString Name() const { return name_; }
+    pid_t WindowManagerPid() const { return wm_; }
+    // Ends the window manager, then the server (the display goes away).
+    void Stop();
+
+private:
+    pid_t server_ = -1, wm_ = -1;
+    QString name_;
+    QByteArray before_;
+    bool hadDisplay_ = false;
+    bool ok_ = false;
+};
+
 // The shell, started from the build with a fresh config and data folder.
 class Shell {
 public:
@@ -83,6 +110,9 @@ public:
     void WriteHive(const QByteArray& text);
     // Run the shell as the unprivileged user nobody (file modes bind it).
     bool asNobody = false;
+    // The shell's stderr goes to StderrLog() instead of the suite's.
+    bool captureStderr = false;
+    QString StderrLog() const { return home_.path() + "/stderr.log"; }
     // Starts the shell and waits for its bar to be mapped.
     bool Start(const std::map<QString, QString>& extraEnv = {});
     void Stop();
@@ -97,27 +127,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// An X server of a test's own (Xvfb), with openbox on it when asked for:
-// for other screen sizes and for a display that goes away.
-class OwnDisplay {
-public:
-    OwnDisplay() = default;
-    ~OwnDisplay();
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-    // Starts the server and waits until it (and the window manager) answer.
-    bool Start(int width, int height, bool windowManager = true);
-    // ":N"
-    QString Name() const { return name_; }
-    pid_t ServerPid() const { return server_; }
-    pid_t WindowManagerPid() const { return wm_; }
-    // Ends the window manager, then the server.
-    void Stop();
-
-private:
-    QString name_;
-    pid_t server_ = -1, wm_ = -1;
-};
 
 // A part of a window (window coordinates) as the screen shows it; a null
 // image when it cannot be read.

@@ -207,7 +207,10 @@ xcb_window_t ForegroundWindowModel::FocusedTopLevel() {
 }
 
 void ForegroundWindowModel::Unwatch() {
-    if (client_ && !clientOwn_) xcbutil::SetEventMask(conn_, client_, clientMaskBefore_);
+    // Property changes stay selected: the task list follows them on every
+    // listed window, and the bit is one mask for the whole connection.
+    if (client_ && !clientOwn_)
+        xcbutil::SetEventMask(conn_, client_, clientMaskBefore_ | XCB_EVENT_MASK_PROPERTY_CHANGE);
     if (frame_) xcbutil::SetEventMask(conn_, frame_, frameMaskBefore_);
     client_ = frame_ = 0;
     info_ = WindowInfo();

@@ -1,17 +1,21 @@
-// The start menu keys as passive grabs on the root window: the Super key
-// pressed and released alone (Super_L or Super_R, with no other key in
-// between), and Ctrl+Esc; and, while one of the shell's menus is shown,
-// Escape. Each grab is made once for every combination of the lock
-// modifiers (Caps Lock, Num Lock), so they work whatever their state.
+// The start menu keys: the Super key pressed and released alone (Super_L or
+// Super_R, with no other key or button pressed in between), and Ctrl+Esc;
+// and, while one of the shell's menus is shown, Escape.
 //
-// While Super is held the keyboard belongs to the shell (that is what the
-// grab does), so a window manager's own Super+key bindings do not fire then;
-// a key pressed with Super only keeps the menu from opening.
+// The Super key is never grabbed: the shell follows the keyboard through
+// XInput 2 raw key events on the root, which come whoever has the focus or a
+// grab, so the key still reaches the focused program and a window manager's
+// own Super+key bindings fire as they would without the shell (and keep the
+// menu from opening). Ctrl+Esc and Escape are passive grabs on the root,
+// made once for every combination of the lock modifiers; which modifiers
+// are Num Lock and Scroll Lock is read from the server's modifier map, and
+// the keys and grabs are read and made again when the keyboard map changes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zem {
 
@@ -34,16 +38,31 @@ private:
     std::uint32_t lastRelease_ = 0;
 };
 
+class X11Session;
+
+// The modifier masks of Num Lock and Scroll Lock in a modifier map
+// (keycodesPerModifier keycodes for each of the eight modifiers, 0 for
+// none), given the keycodes that carry each keysym; 0 when it is on none.
+struct LockMasks {
+    std::uint16_t numLock = 0, scrollLock = 0;
+};
+LockMasks FindLockMasks(const std::vector<std::uint8_t>& modifierMap, int keycodesPerModifier,
+                        const std::vector<std::uint8_t>& numLockKeys,
+                        const std::vector<std::uint8_t>& scrollLockKeys);
+// Every combination of Caps Lock and the given lock masks, each once, the
+// plain state first.
+std::vector<std::uint16_t> LockCombinations(const LockMasks& locks);
+
 class KeyGrab {
 public:
-    // Uses Qt's X connection; does nothing on another platform.
-    KeyGrab();
+    // Follows the keys through the session; does nothing without X.
+    explicit KeyGrab(X11Session& x);
     ~KeyGrab();
     KeyGrab(const KeyGrab&) = delete;
     KeyGrab& operator=(const KeyGrab&) = delete;
 
-    // Grabs Super and Ctrl+Esc; a key another program holds is named once on
-    // stderr and left to it.
+    // Follows Super and grabs Ctrl+Esc; a key another program holds, or a
+    // server without raw key events, is named once on stderr.
     void GrabStartMenuKeys();
     // Grabs or releases Escape.
     void SetEscapeGrab(bool on);

@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zem {
 
@@ -35,11 +39,20 @@ QString FileNameOf(const QString& native) {
     return slash < 0 ? native : native.mid(slash + 1);
 }
 
-// At most kIconSize on its longer side.
-QPixmap Normalised(const QPixmap& pm) {
+// At most kIconSize on its longer side, in the forms' (logical) pixels, with
+// as many device pixels as the screens' scale can show and the picture has:
+// a theme's pixmap comes at the scale already, a file's is shrunk to fit
+// and keeps what it has up to that.
+QPixmap Normalised(QPixmap pm) {
     constexpr int s = LinuxIcons::kIconSize;
-    if (pm.isNull() || (pm.width() <= s && pm.height() <= s)) return pm;
-    return pm.scaled(s, s, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (pm.isNull()) return pm;
+    const QSizeF shown = pm.deviceIndependentSize();
+    if (shown.width() <= s && shown.height() <= s) return pm;
+    const int most = int(std::lround(s * std::max<qreal>(1, qApp ? qApp->devicePixelRatio() : 1)));
+    if (pm.width() > most || pm.height() > most)
+        pm = pm.scaled(most, most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pm.setDevicePixelRatio(qreal(std::max(pm.width(), pm.height())) / s);
+    return pm;
 }
 
 }  // namespace
@@ -104,6 +117,38 @@ QPixmap LinuxIcons::IconOfType(const QString& type) {
     return pm;
 }
 
+QPixmap LinuxIcons::ApplicationIcon(const QString& instance, const QString& cls) {
+    const QString key = instance + QChar(0) + cls;
+    auto cached = iconByClass_.constFind(key);
+    if (cached != iconByClass_.constEnd()) return *cached;
+    QString file;
+    QStringList ids{cls, instance, cls.toLower(), instance.toLower()};
+    ids.removeAll(QString());
+    ids.removeDuplicates();
+    for (const QString& id : ids) {
+        const gio::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").toUtf8().constData()));
+        const char* f = info ? g_desktop_app_info_get_filename(info.get()) : nullptr;
+        if (f) {
+            file = QFile::decodeName(f);
+            break;
+        }
+    }
+    if (file.isEmpty() && !cls.isEmpty()) {
+        const gio::GObjectList all(g_app_info_get_all());
+        for (GList* l = all.get(); l && file.isEmpty(); l = l->next) {
+            auto* app = static_cast<GAppInfo*>(l->data);
+            if (!G_IS_DESKTOP_APP_INFO(app)) continue;
+            const gio::GCharPtr wm(g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(app), "StartupWMClass"));
+            const char* f = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app));
+            if (wm && f && QString::fromUtf8(wm.get()).compare(cls, Qt::CaseInsensitive) == 0)
+                file = QFile::decodeName(f);
+        }
+    }
+    const QPixmap pm = file.isEmpty() ? QPixmap() : DesktopEntryIcon(file);
+    iconByClass_.insert(key, pm);
+    return pm;
+}
+
 QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
     gio::GObjectPtr<GDesktopAppInfo> info(
         g_desktop_app_info_new_from_filename(QFile::encodeName(nativePath).constData()));
@@ -127,8 +172,9 @@ QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
         if (path) {
             QImageReader reader(QFile::decodeName(path.get()));
             const QSize size = reader.size();
-            if (size.isValid() && (size.width() > kIconSize || size.height() > kIconSize))
-                reader.setScaledSize(size.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio));
+            const int most = int(std::lround(kIconSize * std::max<qreal>(1, qApp->devicePixelRatio())));
+            if (size.isValid() && (size.width() > most || size.height() > most))
+                reader.setScaledSize(size.scaled(most, most, Qt::KeepAspectRatio));
             pm = Normalised(QPixmap::fromImageReader(&reader));
         }
     }

@@ -33,6 +33,11 @@ public:
     // drives: translates Windows paths (C:\...); native paths pass as given.
     explicit LinuxIcons(const DriveMap* drives);
     QPixmap AssociatedIcon(const QString& path) override;
+    // The icon of the application whose desktop entry matches a window's
+    // WM_CLASS (instance and class): the entry named after the class or the
+    // instance (as given, then in lower case), else the one whose
+    // StartupWMClass is the class. Null when none matches. Cached by class.
+    QPixmap ApplicationIcon(const QString& instance, const QString& cls);
 
     // The content type the icon is chosen by (empty for a missing file).
     QString TypeOf(const QString& nativePath);
@@ -54,6 +59,7 @@ private:
     QHash<QString, QString> typeByExtension_;
     QHash<QString, QPixmap> iconByType_;
     QHash<QString, QPixmap> iconByName_;  // desktop entries' Icon=
+    QHash<QString, QPixmap> iconByClass_;  // WM_CLASS instance and class
     QString folderWindows_, folderNative_;
     QElapsedTimer folderUsed_;
     int themeLookups_ = 0;

@@ -10,10 +10,12 @@
 #include "platform/linux/MenuWatch.h"
 #include "platform/linux/PrimaryScreen.h"
 #include "platform/linux/Struts.h"
+#include "platform/linux/TaskWindows.h"
 #include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxMemory.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/LinuxTray.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/SessionEnd.h"
 #include "platform/linux/X11Session.h"
@@ -333,19 +335,21 @@ struct LinuxPlatform::Parts {
     ExitProcessEnd processEnd{x11};
     X11Windows windows{x11};
     ScreenWindows screenWindows{windows};
-    BarStruts struts;
+    BarStruts struts{x11};
     SessionEvents session;
     // SIGTERM, SIGHUP and the display closing end the session.
     SessionEndWatch sessionEnd{[this] {
         if (session.sessionEnds) session.sessionEnds();
     }};
-    KeyGrab keys;
+    KeyGrab keys{x11};
     MenuWatch menus{x11, keys};
     LinuxFileSystem files{launcher.Drives()};
     LinuxIcons icons{&launcher.Drives()};
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
+    LinuxTray tray{x11};
+    TaskWindows tasks{x11};
 };
 
 void LinuxPlatform::AskAtomsAhead(X11Session& x) {
@@ -369,6 +373,11 @@ LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x))
     platform_.clipboard = &parts_->clipboard;
     platform_.memory = &parts_->memory;
     platform_.fileLookup = &parts_->fileLookup;
+    platform_.tray = &parts_->tray;
+    platform_.tasks = &parts_->tasks;
+    parts_->tasks.SetApplicationIcons([icons = &parts_->icons](const QString& instance, const QString& cls) {
+        return icons->ApplicationIcon(instance, cls);
+    });
 
     // The desktop's requests reach the forms through the session events.
     SessionEvents& session = parts_->session;

@@ -1,17 +1,25 @@
 // The screen of the shell is the primary monitor. The window keeper works in
-// pixels from that monitor's top-left corner, while X places windows in root
-// coordinates: ScreenWindows shifts the rectangles it reads and the places it
-// asks for by the monitor's origin. Everything else goes to the X11 windows
-// as it is (a new operation there must be passed on here as well).
+// the forms' pixels from that monitor's top-left corner: logical pixels, the
+// twips' pixels, whatever scale Qt draws at. X places windows in root
+// (device) pixels: ScreenWindows turns the rectangles it reads into the
+// monitor's logical pixels and the places it asks for back into root ones.
+// Everything else goes to the X11 windows as it is (a new operation there
+// must be passed on here as well).
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/ScreenPixels.h"
+
+#include <functional>
 
 namespace zem {
 
 class ScreenWindows : public Windows {
 public:
-    explicit ScreenWindows(Windows& x11) : x11_(x11) {}
+    // scale: where the primary monitor is and how Qt scales it, asked at
+    // each call (monitors come and go).
+    explicit ScreenWindows(Windows& x11, std::function<ScreenScale()> scale = PrimaryScale)
+        : x11_(x11), scale_(std::move(scale)) {}
 
     void ApplyRole(QWidget* window, WindowRole role) override { x11_.ApplyRole(window, role); }
     void SkipTaskbar(QWidget* window) override { x11_.SkipTaskbar(window); }
@@ -33,6 +41,7 @@ public:
 
 private:
     Windows& x11_;
+    std::function<ScreenScale()> scale_;
 };
 
 }  // namespace zem

@@ -1,14 +1,12 @@
 #include "platform/linux/Struts.h"
 
+#include "platform/linux/ScreenPixels.h"
+#include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <map>
@@ -16,26 +14,28 @@
 namespace zem {
 
 std::optional<StrutPartial> BarStrut(const QRect& bar, const QRect& monitor, const QRect& root) {
-    if (bar.isEmpty() || monitor.isEmpty()) return std::nullopt;
+    if (bar.isEmpty() || monitor.isEmpty() || !bar.intersects(monitor)) return std::nullopt;
     const int x0 = std::max(bar.left(), monitor.left());
     const int x1 = std::min(bar.right(), monitor.right());
-    if (x0 > x1) return std::nullopt;  // not on the monitor at all
+    // How far the bar stands off each edge (below zero: it runs past it).
+    const int offTop = bar.top() - monitor.top();
+    const int offBottom = monitor.bottom() - bar.bottom();
+    const bool nearTop = offTop < bar.height();
+    const bool nearBottom = offBottom < bar.height();
+    if (!nearTop && !nearBottom) return std::nullopt;
     StrutPartial s{};
-    const bool atTop = bar.top() <= monitor.top() && bar.bottom() >= monitor.top();
-    const bool atBottom = bar.bottom() >= monitor.bottom() && bar.top() <= monitor.bottom();
-    if (atTop && monitor.top() == root.top()) {
+    if (nearTop && (!nearBottom || offTop <= offBottom)) {
+        if (monitor.top() != root.top()) return std::nullopt;
         s[2] = uint32_t(bar.bottom() + 1 - root.top());
         s[8] = uint32_t(x0);
         s[9] = uint32_t(x1);
         return s;
     }
-    if (atBottom && !atTop && monitor.bottom() == root.bottom()) {
-        s[3] = uint32_t(root.bottom() + 1 - bar.top());
-        s[10] = uint32_t(x0);
-        s[11] = uint32_t(x1);
-        return s;
-    }
-    return std::nullopt;
+    if (monitor.bottom() != root.bottom()) return std::nullopt;
+    s[3] = uint32_t(root.bottom() + 1 - bar.top());
+    s[10] = uint32_t(x0);
+    s[11] = uint32_t(x1);
+    return s;
 }
 
 namespace {
@@ -44,39 +44,74 @@ bool IsDock(const QWidget* w) {
     return w->isWindow() && w->testAttribute(Qt::WA_X11NetWmWindowTypeDock);
 }
 
+const char kPartialName[] = "_NET_WM_STRUT_PARTIAL";
+const char kStrutName[] = "_NET_WM_STRUT";
 }  // namespace
 
 struct BarStruts::State : QObject {
-    xcb_connection_t* conn = nullptr;
+    explicit State(X11Session& session) : x(session) {}
+    X11Session& x;
     xcb_atom_t partial = 0, strut = 0;
     // What each dock window has now (nothing: no property).
     std::map<xcb_window_t, std::optional<StrutPartial>> set;
     bool updateQueued = false;
+    X11Session::Subscription events, screens;
 
-    void Apply(QWidget* w, bool hiding = false) {
-        const xcb_window_t win = xcb_window_t(w->winId());
-        std::optional<StrutPartial> want;
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        if (!hiding && w->isVisible() && primary)
-            want = BarStrut(w->frameGeometry(), primary->geometry(), primary->virtualGeometry());
-        auto it = set.find(win);
-        if (it != set.end() && it->second == want) return;
+    // The window's own rectangle in root pixels, as the server has it.
+    struct Asked {
+        xcb_window_t win;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t corner;
+    };
+
+    void Write(xcb_window_t win, const std::optional<StrutPartial>& want) {
+        xcb_connection_t* c = x.Connection();
         if (want) {
-            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, win, partial, XCB_ATOM_CARDINAL, 32,
-                                12, want->data());
-            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, win, strut, XCB_ATOM_CARDINAL, 32, 4,
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, partial, XCB_ATOM_CARDINAL, 32, 12,
+                                want->data());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, strut, XCB_ATOM_CARDINAL, 32, 4,
                                 want->data());
         } else {
-            xcb_delete_property(conn, win, partial);
-            xcb_delete_property(conn, win, strut);
+            // The window may be gone already (an unloaded bar): its error
+            // is dropped, not reported.
+            xcb_discard_reply(c, xcb_delete_property_checked(c, win, partial).sequence);
+            xcb_discard_reply(c, xcb_delete_property_checked(c, win, strut).sequence);
         }
-        xcb_flush(conn);
-        set[win] = want;
     }
 
     void UpdateAll() {
+        xcb_connection_t* c = x.Connection();
+        std::vector<Asked> asked;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (IsDock(w) && w->internalWinId()) Apply(w);
+            if (IsDock(w) && w->internalWinId() && w->isVisible()) {
+                const auto win = xcb_window_t(w->internalWinId());
+                asked.push_back({win, xcb_get_geometry(c, win),
+                                 xcb_translate_coordinates(c, win, x.Root(), 0, 0)});
+            }
+        const QRect monitor = asked.empty() ? QRect() : PrimaryMonitorPixels(x);
+        const QRect root = RootPixels(x);
+        std::map<xcb_window_t, std::optional<StrutPartial>> now;
+        for (const Asked& a : asked) {
+            const auto g = xcbutil::MakeReply(xcb_get_geometry_reply(c, a.geometry, nullptr));
+            const auto t = xcbutil::MakeReply(xcb_translate_coordinates_reply(c, a.corner, nullptr));
+            if (!g || !t) continue;
+            now[a.win] = BarStrut(QRect(t->dst_x, t->dst_y, g->width, g->height), monitor, root);
+        }
+        bool wrote = false;
+        for (const auto& [win, want] : now) {
+            const auto it = set.find(win);
+            if (it != set.end() && it->second == want) continue;
+            Write(win, want);
+            wrote = true;
+        }
+        // Hidden or gone since: nothing reserved any more.
+        for (const auto& [win, had] : set)
+            if (!now.count(win) && had) {
+                Write(win, std::nullopt);
+                wrote = true;
+            }
+        set = std::move(now);
+        if (wrote) x.Flush();
     }
 
     // After the event has taken effect (a move has its new place), once.
@@ -89,55 +124,50 @@ struct BarStruts::State : QObject {
         });
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (watched->isWidgetType() && IsDock(static_cast<QWidget*>(watched))) {
-                // A hide goes out at once: a window about to be destroyed
-                // (an unloaded bar) must not leave its strip reserved.
-                if (event->type() == QEvent::Hide) Apply(static_cast<QWidget*>(watched), true);
-                else QueueUpdate();
-            }
+    bool Concerns(xcb_window_t win) const {
+        if (set.count(win)) return true;
+        const QWidget* w = QWidget::find(WId(win));
+        return w && IsDock(w);
+    }
+
+    bool Event(const xcb_generic_event_t* e) {
+        xcb_window_t win = 0;
+        switch (e->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+            win = reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window;
             break;
+        case XCB_MAP_NOTIFY:
+            win = reinterpret_cast<const xcb_map_notify_event_t*>(e)->window;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            win = reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window;
+            break;
+        case XCB_DESTROY_NOTIFY:
+            win = reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window;
+            if (set.erase(win)) QueueUpdate();
+            return false;
         default:
-            break;
+            return false;
         }
+        if (win && Concerns(win)) QueueUpdate();
         return false;
     }
 };
 
-namespace {
-const char kPartialName[] = "_NET_WM_STRUT_PARTIAL";
-const char kStrutName[] = "_NET_WM_STRUT";
-}  // namespace
-
 std::vector<std::string> BarStruts::AtomNames() { return {kPartialName, kStrutName}; }
 
-BarStruts::BarStruts() : s_(std::make_unique<State>()) {
-    if (!qApp) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    s_->conn = x11->connection();
-    xcbutil::AtomCache atoms(s_->conn);
-    atoms.Intern({kPartialName, kStrutName});
-    s_->partial = atoms[kPartialName];
-    s_->strut = atoms[kStrutName];
-    qApp->installEventFilter(s_.get());
-    auto watch = [this](QScreen* s) {
-        QObject::connect(s, &QScreen::geometryChanged, s_.get(), [this] { s_->QueueUpdate(); });
-        QObject::connect(s, &QScreen::virtualGeometryChanged, s_.get(), [this] { s_->QueueUpdate(); });
-    };
-    for (QScreen* s : QGuiApplication::screens()) watch(s);
-    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, s_.get(), watch);
-    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, s_.get(),
-                     [this] { s_->QueueUpdate(); });
+BarStruts::BarStruts(X11Session& x) : s_(std::make_unique<State>(x)) {
+    if (!qApp || !x.Available()) return;
+    x.Atoms().Intern({kPartialName, kStrutName});
+    s_->partial = x.Atom(kPartialName);
+    s_->strut = x.Atom(kStrutName);
+    // Qt selects the structure events of its own windows: a dock's moves,
+    // maps and unmaps come through the session.
+    s_->events = x.Subscribe([this](const xcb_generic_event_t* e) { return s_->Event(e); });
+    s_->screens = x.OnScreensChanged([this] { s_->QueueUpdate(); });
+    s_->QueueUpdate();
 }
 
-BarStruts::~BarStruts() {
-    if (qApp) qApp->removeEventFilter(s_.get());
-}
+BarStruts::~BarStruts() = default;
 
 }  // namespace zem

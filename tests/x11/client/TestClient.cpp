@@ -2,7 +2,12 @@
 // (frame) rectangle is the one asked for, prints its id and waits until it is
 // killed or its connection ends.
 //
-//   zembrel_testclient X Y WIDTH HEIGHT [--maximized]
+//   zembrel_testclient X Y WIDTH HEIGHT [--maximized] [--title TEXT]
+//                      [--icon RRGGBB[,RRGGBB]] [--skip-taskbar] [--desktop N]
+//
+// --title sets _NET_WM_NAME and WM_NAME, --icon a _NET_WM_ICON of one colour
+// (16 and 32 pixels square; a second colour for the 32 pixel one); --skip-taskbar and --desktop set the window's
+// state and desktop before it maps.
 //
 // The frame extents are asked of the window manager before mapping
 // (_NET_REQUEST_FRAME_EXTENTS), so that the client size can be chosen for the
@@ -16,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,11 +45,31 @@ bool Extents(xcb_connection_t* c, xcb_window_t w, xcb_atom_t atom, uint32_t out[
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [--maximized]\n", argv[0]);
+        fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [options]\n", argv[0]);
         return 2;
     }
     const int x = atoi(argv[1]), y = atoi(argv[2]), w = atoi(argv[3]), h = atoi(argv[4]);
-    const bool maximized = argc > 5 && std::string(argv[5]) == "--maximized";
+    bool maximized = false, skipTaskbar = false;
+    std::string title = "zembrel test client";
+    long desktop = -1;
+    uint32_t icon = 0, icon32 = 0;
+    bool hasIcon = false;
+    for (int i = 5; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--maximized") maximized = true;
+        else if (a == "--skip-taskbar") skipTaskbar = true;
+        else if (a == "--title" && i + 1 < argc) title = argv[++i];
+        else if (a == "--desktop" && i + 1 < argc) desktop = strtol(argv[++i], nullptr, 10);
+        else if (a == "--icon" && i + 1 < argc) {
+            char* rest = nullptr;
+            icon = 0xff000000u | uint32_t(strtoul(argv[++i], &rest, 16));
+            icon32 = rest && *rest == ',' ? 0xff000000u | uint32_t(strtoul(rest + 1, nullptr, 16)) : icon;
+            hasIcon = true;
+        } else {
+            fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
@@ -56,9 +82,25 @@ int main(int argc, char** argv) {
                       uint16_t(w), uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
-    const char title[] = "zembrel test client";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
+                        uint32_t(title.size()), title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, Intern(c, "_NET_WM_NAME"),
+                        Intern(c, "UTF8_STRING"), 8, uint32_t(title.size()), title.data());
+    if (hasIcon) {
+        std::vector<uint32_t> data;
+        for (uint32_t side : {16u, 32u}) {
+            data.push_back(side);
+            data.push_back(side);
+            data.insert(data.end(), size_t(side) * side, side == 32 ? icon32 : icon);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, Intern(c, "_NET_WM_ICON"),
+                            XCB_ATOM_CARDINAL, 32, uint32_t(data.size()), data.data());
+    }
+    if (desktop >= 0) {
+        const uint32_t d = uint32_t(desktop);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, Intern(c, "_NET_WM_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &d);
+    }
     const char wmClass[] = "testclient\0ZembrelTestClient";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         sizeof wmClass, wmClass);
@@ -98,12 +140,15 @@ int main(int argc, char** argv) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
 
+    std::vector<xcb_atom_t> states;
     if (maximized) {
-        const xcb_atom_t states[] = {Intern(c, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                                     Intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ")};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, Intern(c, "_NET_WM_STATE"),
-                            XCB_ATOM_ATOM, 32, 2, states);
+        states.push_back(Intern(c, "_NET_WM_STATE_MAXIMIZED_VERT"));
+        states.push_back(Intern(c, "_NET_WM_STATE_MAXIMIZED_HORZ"));
     }
+    if (skipTaskbar) states.push_back(Intern(c, "_NET_WM_STATE_SKIP_TASKBAR"));
+    if (!states.empty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, Intern(c, "_NET_WM_STATE"),
+                            XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.data());
 
     xcb_map_window(c, win);
     xcb_flush(c);
