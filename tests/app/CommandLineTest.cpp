@@ -112,6 +112,10 @@ TEST(Install, PutsTheProgramSessionEntriesManPageAndLicenceInPlace) {
     EXPECT_TRUE(text.startsWith("#!/bin/sh"));
     EXPECT_TRUE(text.contains("openbox"));
     EXPECT_TRUE(text.contains("shell=\"/")) << "runs the installed shell by its full path";
+    // The man page's header carries the version.
+    QFile man(d + "/share/man/man1/zembrel.1");
+    ASSERT_TRUE(man.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(man.readLine().contains("\"Zembrel " ZEMBREL_VERSION_TEXT "\""));
     QFile licence(d + "/share/doc/zembrel/LICENSE");
     ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
     EXPECT_TRUE(licence.readAll().contains("The Zembrel developers"));
