@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     const int types = argc > 2 ? std::atoi(argv[2]) : 20;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
 
+    // One malloc arena for all threads, as the shell has (see main.cpp).
+    mallopt(M_ARENA_MAX, 1);
     // A home of its own: the hive, the drive map and the folders live there.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
                                  "css", "svg",  "odt", "ttf", "ico", "avi", "mpg"};
     const int nTypes = std::clamp(types, 1, int(sizeof exts / sizeof *exts));
     zem::X11Session x11;
-    zem::LinuxPlatform platform(x11);
+    zem::LinuxPlatform platform(x11);  // no Programs refresh: that is the shell's own
     zem::FormRegistry forms(platform.Get());
     const QString driveC = home.path() + "/data/zembrel/drive_c";
     const QString big = driveC + "/BIG";

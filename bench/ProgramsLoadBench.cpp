@@ -7,7 +7,9 @@
 // (a reading of folders and files counts in both).
 //
 //   zembrel_programs_load_bench [links = 1000] [runs = 20]
-// With ZEM_BENCH_PARTS set, it also times the file system's calls alone.
+// With ZEM_BENCH_PARTS set, it also times the file system's calls alone;
+// with ZEM_BENCH_BAR set, the bar is up before the first opening.
+#include "app/STARTUP.h"
 #include "runtime/Runtime.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/X11Session.h"
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
         QFile::link(entry, programs + QString("/Program %1.desktop").arg(i, 4, 10, QChar('0')));
 
     zem::X11Session x11;
-    zem::LinuxPlatform platform(x11);
+    zem::LinuxPlatform platform(x11);  // no Programs refresh: that is the shell's own
     CountingFiles counting(*platform.Get().files);
     platform.Get().files = &counting;
     zem::FormRegistry forms(platform.Get());
@@ -106,6 +108,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         forms.CollectGarbage();
     };
+    // With ZEM_BENCH_BAR set the bar comes up first, as in the shell, so
+    // that the cold opening leaves out what the bar's start already did.
+    if (std::getenv("ZEM_BENCH_BAR")) {
+        forms.Get<zem::STARTUP>();
+        settle();
+    }
 
     if (std::getenv("ZEM_BENCH_PARTS")) {
         zem::FileSystem& fs = counting;

@@ -181,7 +181,12 @@ int main(int argc, char** argv) {
                    3000) ||
                !x.Viewable(sub);
     };
-    if (!WaitFor(filled, 3000) || !closeSub()) {
+    // The first opening on to its lists shown: polled, each look a round trip.
+    bool firstFilled = false;
+    for (int i = 0; i < 3000 && !(firstFilled = filled()); ++i) {
+    }
+    const double firstFilledMs = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    if (!firstFilled || !closeSub()) {
         std::fprintf(stderr, "the first opening did not fill or close\n");
         return 1;
     }
@@ -222,6 +227,7 @@ int main(int argc, char** argv) {
     std::printf("  median %.3f ms   p10 %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms\n",
                 Percentile(ms, 0.5), Percentile(ms, 0.1), Percentile(ms, 0.9),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
-    std::printf("  first opening, rest -> mapped: %.3f ms\n", firstMs);
+    std::printf("  first opening, rest -> mapped: %.3f ms, -> both lists shown: %.3f ms\n", firstMs,
+                firstFilledMs);
     return 0;
 }

@@ -14,6 +14,7 @@ PACKAGES=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info desktop-file-utils
   xdg-utils procps dbus-daemon tzdata
   python3-gi gir1.2-gtk-3.0
+  clang libclang-rt-14-dev
 )
 
 ensure_packages() {

@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    zem::LinuxPlatform platform(x11);
+    // The Programs folder's refresh is this program's own helper (above).
+    zem::LinuxPlatform platform(x11, {.refreshProgram = QCoreApplication::applicationFilePath()});
     zem::FormRegistry forms(platform.Get());
     zem::LinkSession(forms);
     instance.onCommand = [&platform](zem::InstanceCommand) {

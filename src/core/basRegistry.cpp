@@ -122,6 +122,11 @@ SettingValue GetRegistryValue(Registry& registry, HKEY root, const QString& subk
 
 void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, const QString& name,
                       const RegValue& value) {
+    (void)SaveRegistryValue(registry, root, subkey, name, value);
+}
+
+long SaveRegistryValue(Registry& registry, HKEY root, const QString& subkey, const QString& name,
+                       const RegValue& value) {
     // Decide the type.
     std::optional<double> number = value.Number();
     std::int32_t exact = 0;
@@ -132,11 +137,11 @@ void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, cons
     }
 
     HKEY key = 0;
-    if (registry.CreateKey(root, subkey, &key) != ERROR_SUCCESS || key == 0) {
+    if (const long rc = registry.CreateKey(root, subkey, &key); rc != ERROR_SUCCESS || key == 0) {
         // Nothing can be stored; an out-of-range number still reaches the caller.
         std::int32_t unused = 0;
         if (number && !RoundToInt32(*number, &unused)) throw Error(errOverflow, "Overflow");
-        return;
+        return rc != ERROR_SUCCESS ? rc : ERROR_INVALID_HANDLE;
     }
     struct Closer {
         Registry& r;
@@ -150,10 +155,9 @@ void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, cons
         const std::uint32_t u = static_cast<std::uint32_t>(n);
         const char bytes[4] = {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF),
                                char((u >> 24) & 0xFF)};
-        registry.SetValue(key, name, REG_DWORD, QByteArray(bytes, 4));
-    } else {
-        registry.SetValue(key, name, REG_SZ, text.toUtf8() + QByteArray(1, '\0'));
+        return registry.SetValue(key, name, REG_DWORD, QByteArray(bytes, 4));
     }
+    return registry.SetValue(key, name, REG_SZ, text.toUtf8() + QByteArray(1, '\0'));
 }
 
 }  // namespace zem

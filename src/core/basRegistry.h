@@ -65,6 +65,11 @@ SettingValue GetRegistryValue(Registry& registry, HKEY root, const QString& subk
 // Registry failures are not reported.
 void SetRegistryValue(Registry& registry, HKEY root, const QString& subkey, const QString& name,
                       const RegValue& value);
+// SetRegistryValue that tells whether the value was stored: ERROR_SUCCESS,
+// or the registry's error code (Registry::LastFailure says why). For a save
+// the user asked for, where a disk that refuses it must be told.
+long SaveRegistryValue(Registry& registry, HKEY root, const QString& subkey, const QString& name,
+                       const RegValue& value);
 
 // Whether text reads completely as a number (optional sign, digits,
 // optional fraction and exponent) once blanks are trimmed; gives the number.

@@ -151,8 +151,19 @@ void QuickDesktop::Form_Load() {
     });
     ResumeNext([this] { Desktopfile.Refresh(); });
     ResumeNext([this] { DesktopDrive.SetDrive("C:\\"); });
-    ResumeNext([&] { DesktopDir.SetPath(desktopPath); });
-    ResumeNext([&] { filList.SetPath(desktopPath); });
+    // A DesktopPath that cannot be opened (missing, unreadable, a link
+    // loop) leaves the view on drive C's folder, as the steps are skipped;
+    // the window shows nothing of it, so it is named once on stderr.
+    QString why;
+    auto note = [&why](const Error& e) {
+        if (why.isEmpty()) why = e.Description();
+    };
+    OnErrorGoTo([&] { DesktopDir.SetPath(desktopPath); }, note);
+    OnErrorGoTo([&] { filList.SetPath(desktopPath); }, note);
+    if (!why.isEmpty() && !desktopPath.isEmpty())
+        LogLine(QString("cannot show the desktop folder \"%1\" (the setting DesktopPath): %2; "
+                        "showing %3 instead")
+                    .arg(desktopPath, why, DesktopDir.Path()));
 }
 
 void QuickDesktop::QueryUnload(int& /*cancel*/) { Form_Unload(); }

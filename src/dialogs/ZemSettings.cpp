@@ -51,15 +51,22 @@ void ZemSettings::Load() {
 }
 
 // The five writes in order. A value the store rejects (a number beyond the
-// signed 32-bit range) ends the save there: the settings before it are
-// stored, the rest are not, and the dialog stays open with what the user
-// typed, saying which value was not saved.
+// signed 32-bit range), or one the disk refuses (full, read-only, locked by
+// another program), ends the save there: the settings before it are stored,
+// the rest are not, and the dialog stays open with what the user typed,
+// saying which value was not saved and why.
 void ZemSettings::ZemSaveSettings_Click() {
     Registry& reg = *Sys().registry;
+    // A write the disk refuses is told here, once, not by the store as well.
+    const CallerTellsFailures tellsHere(reg);
     QString current;
     auto store = [&](const QString& name, const RegValue& value) {
         current = name;
-        SetRegistryValue(reg, HKEY_LOCAL_MACHINE, kSettingsKey, name, value);
+        if (SaveRegistryValue(reg, HKEY_LOCAL_MACHINE, kSettingsKey, name, value) != ERROR_SUCCESS) {
+            const QString why = reg.LastFailure();
+            throw Error(errPathFileAccess,
+                        why.isEmpty() ? QStringLiteral("the settings could not be written") : why);
+        }
     };
     bool saved = false;
     OnErrorGoTo(
@@ -74,9 +81,10 @@ void ZemSettings::ZemSaveSettings_Click() {
             saved = true;
         },
         [&](const Error& e) {
-            const QString why = e.Number() == errOverflow
-                                    ? QStringLiteral("its value is a number too large to store")
-                                    : e.Description();
+            QString why = e.Number() == errOverflow
+                              ? QStringLiteral("its value is a number too large to store")
+                              : e.Description();
+            if (why.endsWith('.')) why.chop(1);
             Sys().messages->Show("The setting " + current + " was not saved: " + why +
                                      ". The settings before it were saved; it and the settings "
                                      "after it were not.",

@@ -1,7 +1,8 @@
 // ZemSettings: the settings dialog. The two folder boxes are filled from the
 // store on load; "Save settings" writes all five settings, the folders from
 // the boxes and the other three from the live state (the run dialog's
-// autorun box, the hover switch, the bar's top), then closes the dialog.
+// autorun box, the hover switch, the bar's top), then closes the dialog; a
+// value the store or the disk refuses keeps it open and says so.
 // The close box saves nothing. "Free up memory" takes three very large
 // blocks in turn to make the system page other programs out.
 #pragma once

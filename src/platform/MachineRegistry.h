@@ -37,6 +37,8 @@ public:
     // The machine layer is never written: a batch is the user layer's.
     void BeginBatch() override { user_.BeginBatch(); }
     void EndBatch() override { user_.EndBatch(); }
+    QString LastFailure() const override { return user_.LastFailure(); }
+    void SetCallerTellsFailures(bool on) override { user_.SetCallerTellsFailures(on); }
 
     std::size_t OpenHandles() const { return handles_.size(); }
 

@@ -80,6 +80,27 @@ public:
     // start-up writes); a store may also commit each write at once.
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
+    // Why the last write that failed was refused, in words for the user
+    // (the disk is full, the folder is read-only); empty when the store
+    // cannot tell.
+    virtual QString LastFailure() const { return QString(); }
+    // While on, a write that fails is not told to the user by the store (it
+    // is still logged): the caller that asked for it tells the user itself.
+    virtual void SetCallerTellsFailures(bool on) { (void)on; }
+};
+
+// Makes the holder the one that tells the user of failed writes while alive.
+class CallerTellsFailures {
+public:
+    explicit CallerTellsFailures(Registry& registry) : registry_(registry) {
+        registry_.SetCallerTellsFailures(true);
+    }
+    ~CallerTellsFailures() { registry_.SetCallerTellsFailures(false); }
+    CallerTellsFailures(const CallerTellsFailures&) = delete;
+    CallerTellsFailures& operator=(const CallerTellsFailures&) = delete;
+
+private:
+    Registry& registry_;
 };
 
 // Holds a registry batch open for its lifetime.
@@ -105,6 +126,9 @@ public:
     // The "Open" verb on a file, a folder or a URL ("scheme://..."): > 32 on
     // success, 2 no such file, 31 no application.
     virtual int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) = 0;
+    // The longest command line, in characters, that RunCommandLine can be
+    // given here: the boxes a command is typed into hold this much.
+    virtual qsizetype CommandLineLimit() = 0;
     // The names a command line can start by name alone, for completing a
     // typed name: the programs on PATH, the App Paths keys and the
     // installed applications' commands. Starts nothing.

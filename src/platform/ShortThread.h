@@ -1,4 +1,5 @@
-// A thread for one short job at start-up that leaves no memory behind.
+// A thread for one short job (at start-up, or sorting a part of a big
+// folder's listing) that leaves no memory behind.
 //
 // The C library keeps the stack of a joined thread for the next thread to
 // come, with the pages next to its thread block still in use: about 20 kB

@@ -17,8 +17,11 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
+#include <QValidator>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace zem {
@@ -225,6 +228,21 @@ private:
     bool fontHeld_ = false;
 };
 
+namespace {
+// Refuses a text longer than the limit: the line edit then undoes the whole
+// edit that made it.
+class LengthLimit final : public QValidator {
+public:
+    LengthLimit(QObject* parent, int limit) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override {
+        return input.size() > limit_ ? Invalid : Acceptable;
+    }
+
+private:
+    int limit_;
+};
+}  // namespace
+
 TextBox::TextBox(Form& owner, const QString& name)
     : Control(owner, new EditWidget(owner.Client(), *this), name),
       edit_(static_cast<QLineEdit*>(Widget())) {
@@ -232,13 +250,35 @@ TextBox::TextBox(Form& owner, const QString& name)
     QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] {
         if (!handingOver_) Raise(on.Change);
     });
+    // A refused edit is told after the key or paste that made it has been
+    // handled (one edit may be refused twice: cut, then invalid).
+    QObject::connect(edit_, &QLineEdit::inputRejected, edit_, [this] {
+        if (tooLongQueued_ || !on.TooLong) return;
+        tooLongQueued_ = true;
+        QTimer::singleShot(0, edit_, [this] {
+            tooLongQueued_ = false;
+            Raise(on.TooLong);
+        });
+    });
+}
+
+int TextBox::MaxLength() const { return maxLength_ >= 0 ? maxLength_ : edit_->maxLength(); }
+
+void TextBox::SetMaxLength(int characters) {
+    characters = std::clamp(characters, 0, std::numeric_limits<int>::max() - 1);
+    maxLength_ = characters;
+    // One more than the limit for the line edit: a longer paste is cut there
+    // (the box never takes in an unbounded text) and then refused whole.
+    edit_->setMaxLength(characters + 1);
+    delete edit_->validator();
+    edit_->setValidator(new LengthLimit(edit_, characters));
 }
 
 QString TextBox::Text() const { return held_ ? *held_ : edit_->text(); }
 void TextBox::SetText(const QString& text) {
     if (!edit_->isVisible()) {
         // What the line edit would keep of it.
-        const QString kept = text.left(edit_->maxLength());
+        const QString kept = text.left(MaxLength());
         if (kept == Text()) return;
         held_ = kept;
         Raise(on.Change);

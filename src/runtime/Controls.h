@@ -106,12 +106,19 @@ public:
     void SetText(const QString& text);
     // The line edit, holding the box's text.
     QLineEdit* Edit() const;
+    // The most characters the box holds (32767 unless set). With a limit
+    // set, an edit of the user's that would go beyond it is refused whole
+    // (a paste goes in entirely or not at all) and raises TooLong.
+    int MaxLength() const;
+    void SetMaxLength(int characters);
 
 private:
     friend class EditWidget;
     void HandOver() const;
 
     QLineEdit* edit_;
+    int maxLength_ = -1;  // none set
+    bool tooLongQueued_ = false;
     // A line edit lays out each text it is given, which loads and shapes its
     // font; a box that is not on screen (a hidden form's store of a value)
     // keeps its text here and hands it over when it is shown.

@@ -7,10 +7,12 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 
 namespace zem {
 
@@ -30,6 +32,11 @@ QColor VbColor(std::uint32_t value) {
         }
     }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void LogLine(const QString& text) {
+    std::fprintf(stderr, "zembrel: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void InstallFonts() {
@@ -480,7 +487,15 @@ void FormRegistry::CollectGarbage() {
     auto dead = std::move(graveyard_);
     graveyard_.clear();
     for (auto& form : dead) form->Silence();
+    if (dead.empty()) return;
     dead.clear();
+    // The style keeps the pictures of its controls (a combo box's frame and
+    // arrow) in the shared pixmap cache under keys that name the control's
+    // palette, which was the discarded form's own: no later window would
+    // find them, yet each would stay until the cache is full (10 MB), some
+    // 45 KB for every opening of the desktop window. The living windows draw
+    // theirs again at their next paint.
+    QPixmapCache::clear();
 }
 
 }  // namespace zem

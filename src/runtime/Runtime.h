@@ -67,6 +67,9 @@ struct Events {
     // shift state; a handler may set the code to 0 to swallow the key.
     std::function<void(int&, int)> KeyDown;
     std::function<void()> Timer;
+    // A text box refused an edit (typed or pasted) that would have made its
+    // text longer than it holds; the text stays as it was.
+    std::function<void()> TooLong;
 };
 
 // Binds a form's named handler to an event in one line:
@@ -83,6 +86,10 @@ QColor VbColor(std::uint32_t value);
 // A name no installed font carries comes back as its installed substitutes
 // (families()), the face Qt would draw for the name.
 QFont VbFont(const QString& family, double points, bool bold = false);
+// One line on stderr, "zembrel: " and the text: how a handler that shows
+// nothing (its Part gives it no message) tells why it did not do what the
+// settings asked.
+void LogLine(const QString& text);
 // Maps the classic font names onto installed fonts. Safe to call twice.
 void InstallFonts();
 

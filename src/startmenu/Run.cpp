@@ -2,6 +2,7 @@
 
 #include "core/basRegistry.h"
 #include "startmenu/TypedText.h"
+#include "ui/CommandBox.h"
 
 #include <QLineEdit>
 
@@ -41,6 +42,7 @@ Run::Run(FormRegistry& forms) : Form(forms, "Run") {
     RunText2.SetWordWrap(true);
     RunText.Move(120, 600, 4095, 375);
     RunText.SetBackColor(0x00FF8080);
+    HoldCommandLines(RunText);
     AutorunCheck.Move(4320, 600, 255, 375);
     AutorunCheck.SetBackColor(0x00FFC0C0);
     // The text box is first in the tab order: it has the focus on opening.
@@ -49,6 +51,7 @@ Run::Run(FormRegistry& forms) : Form(forms, "Run") {
     RunText.on.Click = Handler(this, &Run::RunText_Click);
     RunText.on.Change = Handler(this, &Run::RunText_Change);
     RunText.on.KeyPress = Handler(this, &Run::RunText_KeyPress);
+    RunText.on.TooLong = Handler(this, &Run::RunText_TooLong);
 }
 
 // Every click into the box empties it (which is a change as well).
@@ -58,7 +61,7 @@ void Run::RunText_Change() {
     if (AutorunCheck.Value() != 1) return;
     // Only a program alone runs while typing: never a command line that is
     // still on its way to its last argument.
-    if (!RunsWhileTyping(RunText.Text())) return;
+    if (!RunsWhileTyping(RunText.Text()) || RunText.Text().size() > RunText.MaxLength()) return;
     // Incomplete words while typing name nothing startable: ignored.
     ResumeNext([this] { Sys().launcher->RunCommandLine(RunText.Text(), 1); });
 }
@@ -75,13 +78,16 @@ void Run::RunText_KeyPress(int& keyAscii) {
     // The key itself is left to the text box.
     OnErrorGoTo(
         [&] {
-            if (keyAscii != 13) return;
+            if (keyAscii != 13 || !CommandFits(RunText)) return;
             // A document, folder or URL opens when the text names no program.
             RunTypedText(*this, RunText.Text());
             Forms().Unload<Run>();
         },
         [](const Error&) {});
 }
+
+// A typed or pasted text longer than a command line was not taken.
+void Run::RunText_TooLong() { TellCommandTooLong(RunText); }
 
 void Run::Load() {
     Registry& reg = *Sys().registry;

@@ -1,7 +1,8 @@
 // Run: the run dialog. The user types a command line into RunText; with
 // AutorunCheck at 0 it runs on Enter and the dialog closes once the program
 // has started, with 1 it runs after every change and the dialog stays open.
-// The choice is stored as the setting Autorun.
+// The choice is stored as the setting Autorun. The box holds the longest
+// command line the launcher takes; a longer text is refused with a word.
 #pragma once
 
 #include "runtime/Controls.h"
@@ -34,6 +35,7 @@ private:
     void RunText_Click();
     void RunText_Change();
     void RunText_KeyPress(int& keyAscii);
+    void RunText_TooLong();
 
     TabCompleter completion_;  // Tab in RunText
 };

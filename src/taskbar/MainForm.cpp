@@ -5,6 +5,7 @@
 #include "app/STARTUP.h"
 #include "ui/Artwork.h"
 #include "taskbar/MenuState.h"
+#include "ui/CommandBox.h"
 
 namespace zem {
 
@@ -54,6 +55,7 @@ MainForm::MainForm(FormRegistry& forms) : Form(forms, "MainForm") {
     FileName.on.KeyPress = Handler(this, &MainForm::FileName_KeyPress);
     FileName.on.MouseDown = Handler(this, &MainForm::FileName_MouseDown);
     FileName.on.MouseMove = Handler(this, &MainForm::FileName_MouseMove);
+    FileName.on.TooLong = Handler(this, &MainForm::FileName_TooLong);
     DesktopSwitch.on.Click = Handler(this, &MainForm::DesktopSwitch_Click);
     DesktopSwitch.on.MouseMove = Handler(this, &MainForm::DesktopSwitch_MouseMove);
     QuickLnchVol.on.Click = Handler(this, &MainForm::QuickLnchVol_Click);
@@ -104,6 +106,7 @@ void MainForm::LayOut() {
     AlwaysTopSwitch.SetBackColor(0x00FFC0C0);
     FileName.Move(4080, 0, 6300, 375);
     FileName.SetBackColor(0x00FFFFFF);
+    HoldCommandLines(FileName);  // the box doubles as the command box
     DesktopSwitch.Move(10440, 0, 255, 375);
     DesktopSwitch.SetBackColor(0x00FFC0C0);
     DesktopSwitch.SetToolTipText("Desktop");
@@ -167,7 +170,7 @@ void MainForm::FileName_KeyPress(int& keyAscii) {
     }
     OnErrorGoTo(
         [&] {
-            if (keyAscii != 13) return;
+            if (keyAscii != 13 || !CommandFits(FileName)) return;
             // A document, folder or URL opens when the text names no program.
             RunTypedText(*this, FileName.Text());
             FileName.SetText(QString());
@@ -182,6 +185,9 @@ void MainForm::FileName_MouseDown(int, int, float, float) {
 }
 
 void MainForm::FileName_MouseMove(int, int, float, float) { HoverHint(QString()); }
+
+// A typed or pasted text longer than a command line was not taken.
+void MainForm::FileName_TooLong() { TellCommandTooLong(FileName); }
 
 void MainForm::Load() {
     OnErrorGoTo(

@@ -83,6 +83,7 @@ private:
     void FileName_KeyPress(int& keyAscii);
     void FileName_MouseDown(int button, int shift, float x, float y);
     void FileName_MouseMove(int button, int shift, float x, float y);
+    void FileName_TooLong();
     // The hover step of most of the bar's controls: the hover rule, then
     // the control's hint into the hint box.
     void HoverHint(const QString& hint);

@@ -6,8 +6,28 @@
 #include "startmenu/MainMenu.h"
 
 
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
 namespace zem::test {
 namespace {
+
+// What a function writes to stderr meanwhile.
+QString CapturedStderr(const std::function<void()>& fn) {
+    QTemporaryFile file;
+    if (!file.open()) return QString();
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
 
 TEST(DesktopRules, TopForTheBarsSide) {
     const std::pair<float, std::optional<float>> cases[] = {
@@ -47,6 +67,7 @@ TEST(DesktopLoad, PlacesTheWindowByTheBarAndOpensDesktopPath) {
         float top;
         QString folder;
         QStringList items;
+        QString line = QString();  // on stderr; none when empty
     } cases[] = {
         {"bar at the top, DesktopPath on C:", 0, "C:\\DOCS", 385, "C:\\DOCS",
          {"a.exe", "NOTES.TXT"}},
@@ -55,7 +76,12 @@ TEST(DesktopLoad, PlacesTheWindowByTheBarAndOpensDesktopPath) {
         {"bar at exactly 3000: the design top", 3000, "C:\\DOCS", -210, "C:\\DOCS",
          {"a.exe", "NOTES.TXT"}},
         {"no DesktopPath: drive C's current folder", 0, QString(), 385, "C:\\", {"ROOT.TXT"}},
-        {"DesktopPath names no folder", 0, "C:\\GONE", 385, "C:\\", {"ROOT.TXT"}},
+        {"DesktopPath names no folder", 0, "C:\\GONE", 385, "C:\\", {"ROOT.TXT"},
+         "zembrel: cannot show the desktop folder \"C:\\GONE\" (the setting DesktopPath): "
+         "Path not found; showing C:\\ instead\n"},
+        {"DesktopPath a folder that cannot be read", 0, "C:\\LOCKED", 385, "C:\\", {"ROOT.TXT"},
+         "zembrel: cannot show the desktop folder \"C:\\LOCKED\" (the setting DesktopPath): "
+         "Path/File access error; showing C:\\ instead\n"},
         {"DesktopPath on another drive", 0, "D:\\PICS", 385, "D:\\PICS", {"x.gif"}},
     };
     for (const Case& c : cases) {
@@ -65,10 +91,17 @@ TEST(DesktopLoad, PlacesTheWindowByTheBarAndOpensDesktopPath) {
         s.files.AddFiles("C:\\DOCS", {"NOTES.TXT", "a.exe"});
         s.files.AddDrive('D', "data");
         s.files.AddFiles("D:\\PICS", {"x.gif"});
+        s.files.AddFiles("C:\\LOCKED", {"SECRET.TXT"});
+        s.files.unreadable << "C:\\LOCKED";
         if (!c.desktopPath.isNull()) s.registry.PutString("DesktopPath", c.desktopPath);
         StartBarOn(s, c.barTop);
-        QuickDesktop& d = s.forms.Get<QuickDesktop>();
-        d.Show();
+        QuickDesktop* shown = nullptr;
+        EXPECT_EQ(CapturedStderr([&] {
+                      shown = &s.forms.Get<QuickDesktop>();
+                      shown->Show();
+                  }),
+                  c.line);
+        QuickDesktop& d = *shown;
         EXPECT_EQ(d.Left(), 0.f);
         EXPECT_EQ(d.Top(), c.top);
         EXPECT_EQ(d.DesktopDir.Path(), c.folder);

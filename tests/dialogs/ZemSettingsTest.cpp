@@ -9,12 +9,21 @@
 #include "taskbar/BarHarness.h"
 #include "taskbar/MainForm.h"
 
+#include "core/basRegistry.h"
+#include "platform/linux/FileRegistry.h"
+
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <optional>
 
 namespace zem::test {
@@ -262,6 +271,111 @@ TEST_F(SettingsDialog, AValueTheStoreRejectsStopsTheSaveThereAndSaysWhich) {
     Save(d);
     EXPECT_EQ(StoredText(shell.registry, "DesktopPath"), QByteArray("C:\\kept\0", 8));
     EXPECT_FALSE(shell.forms.IsLoaded<ZemSettings>());
+}
+
+// A disk that refuses a write mid-save (full, read-only) is told in the
+// dialog, as a rejected value is: the dialog stays with what the user typed.
+TEST_F(SettingsDialog, AWriteTheDiskRefusesStopsTheSaveThereAndSaysWhy) {
+    ZemSettings& d = Open();
+    Type(d.DesktopPath, "C:\\kept");
+    shell.registry.failSetOf = {"DesktopPath"};
+    shell.registry.setNames.clear();
+    Save(d);
+    // The run dialog, created for its check box, may store its default first.
+    ASSERT_GE(shell.registry.setNames.size(), 4);
+    EXPECT_EQ(shell.registry.setNames.mid(shell.registry.setNames.size() - 4),
+              (QStringList{"Autorun", "StartEasy", "Position", "DesktopPath"}));
+    EXPECT_EQ(shell.registry.Find("DesktopPath"), nullptr);
+    ASSERT_EQ(shell.messages.shown.size(), 1u);
+    const QString text = shell.messages.shown[0].text;
+    EXPECT_TRUE(text.startsWith("The setting DesktopPath was not saved: No space left on device."))
+        << text.toStdString();
+    EXPECT_EQ(shell.messages.shown[0].icon, vbExclamation);
+    ASSERT_TRUE(shell.forms.IsLoaded<ZemSettings>());
+    EXPECT_TRUE(d.Window()->isVisible());
+    EXPECT_EQ(d.DesktopPath.Text(), "C:\\kept");
+    EXPECT_FALSE(shell.registry.callerTells) << "the store tells other writes' failures again";
+    // With room again, the same save goes through and closes the dialog.
+    shell.registry.failSetOf.clear();
+    Save(d);
+    EXPECT_EQ(StoredText(shell.registry, "DesktopPath"), QByteArray("C:\\kept\0", 8));
+    EXPECT_FALSE(shell.forms.IsLoaded<ZemSettings>());
+}
+
+// The same with the real hive file: a full file system (a small tmpfs,
+// where one can be mounted) and a hive file without its write bit.
+TEST_F(SettingsDialog, TheHiveFileRefusingASaveKeepsTheDialogOpen) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/zembrel";
+    QDir().mkpath(folder);
+    // Whatever happens, nothing stays mounted.
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(folder)};
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false: cannot be made here
+        const char* why;
+    } cases[] = {
+        {"full disk",
+         [&] {
+             if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+                 return false;
+             FileRegistry seed(folder + "/registry.reg");
+             SetRegistryValue(seed, HKEY_LOCAL_MACHINE, kSettingsKey, "Autorun", 0);
+             QFile fill(folder + "/filler");
+             if (!fill.open(QIODevice::WriteOnly)) return false;
+             const QByteArray block(4096, 'x');
+             while (fill.write(block) == block.size() && fill.flush()) {
+             }
+             return true;
+         },
+         "No space left on device"},
+        {"read-only hive file",
+         [&] {
+             FileRegistry seed(folder + "/registry.reg");
+             SetRegistryValue(seed, HKEY_LOCAL_MACHINE, kSettingsKey, "Autorun", 0);
+             return ::chmod(QFile::encodeName(folder + "/registry.reg").constData(), 0400) == 0;
+         },
+         "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.make()) {
+            std::printf("[ note     ] %s: cannot be made here, not tested\n", c.what);
+            continue;
+        }
+        {
+            QStringList problems;
+            FileRegistry hive(folder + "/registry.reg", [&](const QString& p) { problems << p; });
+            shell.platform.registry = &hive;
+            shell.messages.shown.clear();
+            ZemSettings& d = Open();
+            Type(d.DesktopPath, "C:\\kept");
+            Save(d);
+            ASSERT_FALSE(shell.messages.shown.empty());
+            const QString text = shell.messages.shown[0].text;
+            EXPECT_TRUE(text.startsWith("The setting ") && text.contains(" was not saved: "))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+            ASSERT_TRUE(shell.forms.IsLoaded<ZemSettings>());
+            EXPECT_EQ(d.DesktopPath.Text(), "C:\\kept");
+            EXPECT_TRUE(GetRegistryValue(hive, HKEY_LOCAL_MACHINE, kSettingsKey, "DesktopPath")
+                            .IsEmptyText());
+            // Told by the dialog alone; a later failed write elsewhere is
+            // still told once by the store.
+            EXPECT_EQ(shell.messages.shown.size(), 1u);
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+            SetRegistryValue(hive, HKEY_LOCAL_MACHINE, kSettingsKey, "Position", 1234);
+            EXPECT_EQ(problems.size(), 1);
+            shell.forms.Unload<ZemSettings>();
+            shell.Settle();
+            shell.platform.registry = &shell.registry;
+        }
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        QFile::remove(folder + "/registry.reg");
+    }
 }
 
 const QString kFreeNotice =

@@ -24,7 +24,7 @@ long FakeRegistry::SetValue(HKEY key, const QString& name, std::uint32_t type,
                             const QByteArray& data) {
     ++sets;
     setNames << name;
-    if (failSet) return ERROR_ACCESS_DENIED;
+    if (failSet || failSetOf.contains(name)) return ERROR_ACCESS_DENIED;
     return MemoryRegistry::SetValue(key, name, type, data);
 }
 long FakeRegistry::CloseKey(HKEY key) {

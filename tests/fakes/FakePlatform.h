@@ -23,12 +23,19 @@ public:
     QStringList setNames;  // the value names of every SetValue, in order
     bool failCreate = false;
     bool failSet = false;
+    // Value names whose writes fail, as a disk that fills up mid-save.
+    QSet<QString> failSetOf;
+    // Why a failed write failed, as LastFailure gives it.
+    QString failure = "No space left on device";
 
     long OpenKey(HKEY root, const QString& subkey, HKEY* result) override;
     long CreateKey(HKEY root, const QString& subkey, HKEY* result) override;
     long SetValue(HKEY key, const QString& name, std::uint32_t type,
                   const QByteArray& data) override;
     long CloseKey(HKEY key) override;
+    QString LastFailure() const override { return failure; }
+    void SetCallerTellsFailures(bool on) override { callerTells = on; }
+    bool callerTells = false;
     // Records the options and access rights asked for.
     long OpenKeyEx(HKEY root, const QString& subkey, std::uint32_t options, std::uint32_t access,
                    HKEY* result) override;
@@ -61,8 +68,12 @@ public:
     // Runs inside each OpenWithAssociation call.
     std::function<void(const QString&)> whileOpening;
 
+    // What the boxes a command is typed into may hold.
+    qsizetype commandLineLimit = 256 * 1024;
+
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+    qsizetype CommandLineLimit() override { return commandLineLimit; }
     // What ProgramNames gives.
     QStringList programNames;
     QStringList ProgramNames() override { return programNames; }

@@ -15,7 +15,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +39,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 QStringList Aside(const QString& dir) {
-    return QDir(dir).entryList({"registry.reg.unreadable-*"}, QDir::AllEntries | QDir::Hidden);
+    return QDir(dir).entryList({"registry.reg.unreadable-*"},
+                               QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 TEST(Regedit4, RoundTripsEveryKindOfValue) {
@@ -511,7 +516,29 @@ TEST_F(HiveFile, AnUnreadableHiveIsKeptAsideAndReportedOnce) {
              WriteFile(p + "/inside", "kept");
          },
          QByteArray()},
+        // Never opened: a read would wait for a writer that never comes.
+        {"named pipe",
+         [](const QString& p) {
+             QDir().mkpath(QFileInfo(p).absolutePath());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+         },
+         QByteArray()},
+        {"socket",
+         [](const QString& p) {
+             QDir().mkpath(QFileInfo(p).absolutePath());
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(p);
+             ASSERT_LT(size_t(name.size()), sizeof addr.sun_path);
+             std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(s);
+         },
+         QByteArray()},
     };
+    // A read that waits would hang the test: it is ended instead.
+    ::alarm(20);
     for (const Case& c : cases) {
         QTemporaryDir d;
         const QString p = d.path() + "/zembrel/registry.reg";
@@ -526,12 +553,77 @@ TEST_F(HiveFile, AnUnreadableHiveIsKeptAsideAndReportedOnce) {
         const QStringList aside = Aside(d.path() + "/zembrel");
         ASSERT_EQ(aside.size(), 1) << c.what;
         const QString kept = d.path() + "/zembrel/" + aside[0];
-        if (c.original.isEmpty())
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &st), 0) << c.what;
+        if (S_ISDIR(st.st_mode))
             EXPECT_EQ(ReadFile(kept + "/inside"), QByteArray("kept")) << c.what;
-        else
+        else if (S_ISREG(st.st_mode))
             EXPECT_EQ(ReadFile(kept), c.original) << c.what;
+        else
+            EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) << c.what;
         EXPECT_TRUE(seen[0].contains(kept)) << seen[0].toStdString();
+        // The new hive in its place is a file of its own.
+        EXPECT_TRUE(QFileInfo(p).isFile()) << c.what;
     }
+    ::alarm(0);
+}
+
+// Another process holding the lock for good never freezes the shell: the
+// write fails after about two seconds, as an unwritable folder does (told
+// once), the next writes give up sooner, and reads never wait. Once the
+// lock is free, writes go through again.
+TEST_F(HiveFile, ALockHeldByAnotherProcessFailsTheWriteWithinTheBound) {
+    FileRegistry reg(path, note);
+    Put(reg, "Position", 3001);
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+        if (::write(held[1], "x", 1) != 1) _exit(3);
+        char c;
+        (void)::read(release[0], &c, 1);  // until told, or the test ends
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    auto elapsedMs = [](const std::function<void()>& fn) {
+        timespec a{}, b{};
+        ::clock_gettime(CLOCK_MONOTONIC, &a);
+        fn();
+        ::clock_gettime(CLOCK_MONOTONIC, &b);
+        return (b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1000000;
+    };
+    HKEY key = 0;
+    ASSERT_EQ(reg.OpenKey(HKEY_LOCAL_MACHINE, kSettingsKey, &key), ERROR_SUCCESS);
+    long rc = ERROR_SUCCESS;
+    const auto first = elapsedMs(
+        [&] { rc = reg.SetValue(key, "StartEasy", REG_DWORD, QByteArray("\x01\0\0\0", 4)); });
+    EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
+    EXPECT_GE(first, 1900);
+    EXPECT_LT(first, 3000);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("another program holds " + path + ".lock"))
+        << problems[0].toStdString();
+    EXPECT_TRUE(reg.LastFailure().contains("another program holds")) << reg.LastFailure().toStdString();
+    const auto second = elapsedMs([&] { Put(reg, "StartEasy", 2); });
+    EXPECT_LT(second, 500);
+    const auto read = elapsedMs([&] { EXPECT_EQ(Get(reg, "Position"), SettingValue(3001)); });
+    EXPECT_LT(read, 100);
+    EXPECT_TRUE(Get(reg, "StartEasy").IsEmptyText());
+    reg.CloseKey(key);
+
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Put(reg, "StartEasy", 1);
+    FileRegistry fresh(path);
+    EXPECT_EQ(Get(fresh, "StartEasy"), SettingValue(1));
+    EXPECT_EQ(problems.size(), 1);
+    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 // The writes of a batch are seen at once by this process and reach the file

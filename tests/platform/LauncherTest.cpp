@@ -7,7 +7,11 @@
 #include "platform/Hive.h"
 #include "platform/linux/Drives.h"
 #include "platform/linux/LaunchResolver.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxIcons.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/NativeName.h"
+#include "platform/linux/Spawn.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +23,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -460,6 +465,8 @@ TEST_F(ResolveTest, AFailureSaysWhy) {
     } cases[] = {
         {&r, "", "empty command line"},
         {&r, "\"unbalanced", "unbalanced quote"},
+        {&r, "echo a" + QString(QChar(0)) + "b", "it holds a NUL character, which no command line can"},
+        {&r, "\"echo" + QString(QChar(0)), "it holds a NUL character, which no command line can"},
         {&r, "nosuchprogram", "not found"},
         {&r, "nosuchprogram -x", "not found"},
         {&r, bin + "/doc", "not executable"},
@@ -621,6 +628,13 @@ TEST_F(StartTest, EveryFailureWritesOneLineToStderr) {
          "zembrel: cannot start \"garbage\": " + bin + "/garbage: Exec format error\n"},
         {[&] { EXPECT_EQ(launcher->OpenWithAssociation(0, c + "/missing.txt"), 2); },
          "zembrel: cannot open \"" + c + "/missing.txt\": not found\n"},
+        // A pasted NUL is named, and shown, not cutting the line short.
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("echo a" + QString(QChar(0)) + "b", 1), Error); },
+         "zembrel: cannot start \"echo a\\0b\": it holds a NUL character, which no command line "
+         "can\n"},
+        // A very long command line is named by its start and length.
+        {[&] { EXPECT_THROW(launcher->RunCommandLine("nosuch " + QString(1000, 'x'), 1), Error); },
+         "zembrel: cannot start \"nosuch " + QString(293, 'x') + "... (1007 characters)\": not found\n"},
     };
     for (const auto& k : cases) EXPECT_EQ(CapturedStderr(k.act), k.line);
     EXPECT_EQ(CapturedStderr([&] { launcher->RunCommandLine("echo hi", 1); }), "")
@@ -642,6 +656,41 @@ TEST_F(StartTest, OpenRunsAnExecutableInTheOpenFolderAndReportsMissingFiles) {
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\..\\x.txt"), 3);
 }
 
+// A name that is not UTF-8 (Latin-1 "caf\xe9") is listed, typed and opened
+// with the bytes it has on disk: the program started is that file.
+TEST_F(StartTest, ANameThatIsNotUtf8IsListedAndOpenedWithItsOwnBytes) {
+    const QByteArray folder = EncodeNativeName(c) + "/Docs";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray file = folder + "/caf\xe9 \xff.sh";
+    const QString marker = tmp.path() + "/ran";
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        ASSERT_GE(fd, 0);
+        const QByteArray script = "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(marker) + "'\n";
+        ASSERT_EQ(::write(fd, script.constData(), size_t(script.size())), script.size());
+        ::close(fd);
+    }
+    LinuxFileSystem fs(launcher->Drives());
+    const QStringList names = fs.ListFiles("C:\\Docs", "*.*");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0].startsWith("caf")) << "shown, with a mark for each odd byte";
+    EXPECT_EQ(EncodeNativeName(names[0]), QByteArray("caf\xe9 \xff.sh"));
+    EXPECT_TRUE(fs.Exists("C:\\Docs\\" + names[0]));
+    LinuxIcons icons(&launcher->Drives());
+    EXPECT_EQ(icons.TypeOf(DecodeNativeName(file.toStdString())), "application/x-shellscript");
+
+    EXPECT_GT(launcher->OpenWithAssociation(0, "C:\\Docs\\" + names[0]), 32);
+    QByteArray ran;
+    for (int i = 0; i < 250 && ran.isEmpty(); ++i) {
+        QFile f(marker);
+        if (f.open(QIODevice::ReadOnly)) ran = f.readAll();
+        if (ran.isEmpty()) QThread::msleep(20);
+    }
+    EXPECT_EQ(ran, file);
+    // Qt's own removal of the temporary folder could not name the file.
+    ::unlink(file.constData());
+}
+
 // The programs submenu builds "C:\\name" at a drive's root and hands it on
 // in that form.
 TEST_F(StartTest, ADesktopEntryAtADrivesRootOpensThroughADoubledBackslash) {
@@ -655,6 +704,41 @@ TEST_F(StartTest, ADesktopEntryAtADrivesRootOpensThroughADoubledBackslash) {
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0].args, QStringList{"from-link"});
     EXPECT_EQ(launcher->OpenWithAssociation(0, "C:\\\\No Link.desktop"), 2);
+}
+
+// What a command box holds: the system's room for arguments less the
+// environment and some headroom, within a floor and a cap.
+TEST(CommandLineRoom, Table) {
+    const struct {
+        long argMax;
+        qsizetype environment;
+        qsizetype room;
+    } cases[] = {
+        {2 * 1024 * 1024, 3000, kCommandLineCap},  // the usual Linux value: the cap
+        {128 * 1024, 3000, 128 * 1024 - 3000 - 8192},
+        {128 * 1024, 200 * 1024, 4096},   // a huge environment: the POSIX floor
+        {-1, 0, 128 * 1024 - 8192},       // unknown: the old fixed limit
+        {long(1) << 40, 0, kCommandLineCap},  // an unlimited stack
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineRoom(c.argMax, c.environment), c.room) << c.argMax << " " << c.environment;
+    EXPECT_GT(kCommandLineCap, 32767 * 4) << "well above a line edit's default";
+}
+
+TEST_F(StartTest, CommandLinesAsLongAsTheLimitStartAndLongerOnesFailAtTheStart) {
+    const qsizetype limit = launcher->CommandLineLimit();
+    EXPECT_GE(limit, 100 * 1024) << "a 100 KB paste fits on this system";
+    EXPECT_LE(limit, kCommandLineCap);
+    // 100 KB of arguments in words of 1000 characters each start whole.
+    QString line = "echo";
+    for (int i = 0; i < 100; ++i) line += ' ' + QString(999, QChar('a' + i % 26));
+    EXPECT_GT(launcher->RunCommandLine(line, 1), 0);
+    const auto recs = WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].args.size(), 100);
+    EXPECT_EQ(recs[0].args.join(' ').size() + 5, line.size());
+    // One word longer than the kernel takes for one argument: a failed start.
+    EXPECT_THROW(launcher->RunCommandLine("echo " + QString(200 * 1024, 'x'), 1), Error);
 }
 
 // ------------------------------------------------------------------ search and folders
@@ -697,6 +781,41 @@ TEST_F(GioLaunchTest, ADesktopEntryStartsItsProgramInTheOpenFolder) {
     EXPECT_LE(launcher->OpenWithAssociation(0, Entry("none.desktop", "/nonexistent/zem-prog")), 32);
     QThread::msleep(100);
     EXPECT_EQ(ReadRecords(log).size(), 1u);
+}
+
+// A relative program in Exec= would be looked for in whatever folder the
+// program starts in (the executable's here): it fails as a missing program
+// does, with its line on stderr, and is never reported as started.
+TEST_F(GioLaunchTest, ARelativeProgramFailsAsAMissingOneDoes) {
+    // The recorder lies where each relative name would lead from the
+    // folders involved.
+    for (const QString& folder : QStringList{work, OpenFolder(), tmp.path() + "/data/applications"}) {
+        QDir().mkpath(folder + "/bin");
+        QFile::link(ZEMBREL_RECORDER, folder + "/prog");
+        QFile::link(ZEMBREL_RECORDER, folder + "/bin/prog");
+    }
+    const struct {
+        QByteArray exec;
+        QString line;
+    } cases[] = {
+        {"./prog", "program not found: ./prog (a relative path names no program)"},
+        {"bin/prog", "program not found: bin/prog (a relative path names no program)"},
+        {"../exe-folder/prog", "program not found: ../exe-folder/prog (a relative path names no program)"},
+        {"/nonexistent/zem-prog", "program not found: /nonexistent/zem-prog"},
+    };
+    for (const auto& c : cases) {
+        const QString entry = Entry("rel.desktop", c.exec + " arg");
+        int result = 0;
+        const QString err = CapturedStderr([&] { result = launcher->OpenWithAssociation(0, entry); });
+        EXPECT_EQ(result, 31) << c.exec.toStdString();
+        EXPECT_EQ(err, "zembrel: cannot open \"" + entry + "\": " + c.line + "\n") << c.exec.toStdString();
+    }
+    QThread::msleep(100);
+    EXPECT_TRUE(ReadRecords(log).empty());
+    EXPECT_EQ(SpawnDetached("bin/prog", {}, work).error, ENOENT);
+    EXPECT_EQ(SpawnDetached("prog", {}, work).error, ENOENT);
+    QThread::msleep(100);
+    EXPECT_TRUE(ReadRecords(log).empty());
 }
 
 TEST_F(GioLaunchTest, ThePathKeyIsTheWorkingFolder) {

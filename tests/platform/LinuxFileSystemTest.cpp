@@ -2,13 +2,16 @@
 // spelling as on disk, hidden entries, links, sorting, labels, current
 // folders and paths that cannot be read.
 #include "platform/Errors.h"
+#include "platform/PathRules.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/NativeName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -110,6 +113,54 @@ TEST_F(LinuxFiles, OneReadingGivesTheFoldersAndTheFilesOfTheListings) {
     EXPECT_THROW(Fs().ListEntries("C:\\NOWHERE"), Error);
 }
 
+// A folder of tens of thousands of entries is read and sorted in parts;
+// the lists are what one sort of every name gives: without case, then by
+// spelling, odd bytes and all, folders apart, the pattern applied.
+TEST_F(LinuxFiles, ABigFolderListsInTheSameOrderAsASmallOne) {
+    const QByteArray big = EncodeNativeName(c) + "/BIG";
+    ASSERT_EQ(::mkdir(big.constData(), 0700), 0);
+    static const char* stems[] = {"file", "File", "FILE", "caf\xc3\xa9", "Caf\xc3\x89", "caf\xe9",
+                                  "\xce\xa9mega", "zeta", "a", "_x", "10", "9"};
+    static const char* exts[] = {".txt", ".TXT", ".png", "", ".Txt"};
+    std::vector<QByteArray> files;
+    for (int i = 0; i < 40000; ++i) {
+        // Names that share long beginnings, and ones that differ early.
+        const QByteArray name = QByteArray(stems[i % 12]) + QByteArray::number(i * 7919 % 40000) +
+                                (i % 3 ? "" : "-same-long-beginning") + exts[i % 5];
+        const int fd = ::open(QByteArray(big + "/" + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+        files.push_back(name);
+    }
+    std::vector<QByteArray> folders;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = QByteArray(stems[(i * 5) % 12]) + "dir" + QByteArray::number(i);
+        ASSERT_EQ(::mkdir(QByteArray(big + "/" + name).constData(), 0700), 0);
+        folders.push_back(name);
+    }
+    auto sorted = [](const std::vector<QByteArray>& names, const QString& pattern) {
+        std::vector<std::pair<QString, QString>> keyed;
+        for (const QByteArray& n : names) {
+            const QString name = DecodeNativeName(n.toStdString());
+            if (MatchesPattern(name, pattern)) keyed.emplace_back(name.toCaseFolded(), name);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        QStringList out;
+        for (auto& k : keyed) out << k.second;
+        return out;
+    };
+    const QString path = "C:\\BIG";
+    const FolderEntries e = Fs().ListEntries(path);
+    EXPECT_EQ(e.files.size(), 40000);
+    EXPECT_TRUE(e.files == sorted(files, "*.*")) << "the files in order";
+    EXPECT_TRUE(e.folders == sorted(folders, "*.*")) << "the folders in order";
+    EXPECT_TRUE(Fs().ListFiles(path, "*.txt") == sorted(files, "*.txt"));
+    EXPECT_TRUE(Fs().ListFolders(path) == e.folders);
+    // Qt's own removal of the temporary folder could not name them all.
+    for (const QByteArray& n : files) ::unlink(QByteArray(big + "/" + n).constData());
+    for (const QByteArray& n : folders) ::rmdir(QByteArray(big + "/" + n).constData());
+}
+
 // The stamp follows what the kernel records of a folder: its modification
 // time (set here, as adding an entry does, since two changes within one
 // clock tick share a time), and another folder put at its path.
@@ -193,6 +244,32 @@ TEST_F(LinuxFiles, DrivesHaveLabelsAndADanglingLinkIsNoDrive) {
     EXPECT_THROW(Fs().CurrentFolder('M'), Error);
     EXPECT_THROW(Fs().FolderPath("M:\\"), Error);
     EXPECT_THROW(Fs().ListFolders("M:\\"), Error);
+}
+
+// Any bytes a name has on disk come back from its text unchanged; valid
+// UTF-8 is its text.
+TEST(NativeNames, DecodeShowsTheTextAndEncodeGivesTheBytesBack) {
+    struct Case {
+        QByteArray bytes;
+        QString text;  // null: not checked
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")},
+        {"caf\xe9.txt", QString("caf") + QChar(0xDCE9) + ".txt"},
+        {"\xff\xfe", QString() + QChar(0xDCFF) + QChar(0xDCFE)},
+        {"\xc3", QString(QChar(0xDCC3))},                       // cut short
+        {"\xc0\xaf", QString() + QChar(0xDCC0) + QChar(0xDCAF)},  // overlong
+        {"\xed\xb3\xa9", {}},                                   // a surrogate's bytes
+        {"\xf4\x90\x80\x80", {}},                              // beyond Unicode
+        {"a\x80" "b\xe2\x82", {}},
+    };
+    for (const Case& k : cases) {
+        const QString text = DecodeNativeName(k.bytes.toStdString());
+        if (!k.text.isNull()) {
+            EXPECT_EQ(text, k.text) << k.bytes.toHex().toStdString();
+        }
+        EXPECT_EQ(EncodeNativeName(text), k.bytes) << k.bytes.toHex().toStdString();
+    }
 }
 
 TEST(VolumeLabel, Unescape) {

@@ -2,16 +2,21 @@
 // content where the name says nothing, executables, desktop entries, folders
 // through links, and one theme lookup per type.
 #include "platform/linux/Drives.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxIcons.h"
+#include "platform/linux/RecentListing.h"
 
 #include <glib.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <unistd.h>
 
 namespace zem {
@@ -111,6 +116,77 @@ TEST_F(LinuxIconsTest, ManyFilesOfFewTypesAskTheThemeAFewTimesAndShareTheirPictu
     }
     // At most a handful of names tried per type, never per file.
     EXPECT_LE(icons.ThemeLookups() - before, 9 * 6);
+}
+
+// A desktop entry is read once for as long as it stays the same file;
+// rewritten, or another file at its name, it is read again.
+TEST_F(LinuxIconsTest, ADesktopEntryIsReadOncePerFileAsItIs) {
+    const QString entry = d + "/own.desktop";
+    const QPixmap first = icons.AssociatedIcon(entry);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(icons.EntryReads(), 1);
+    EXPECT_TRUE(Same(icons.AssociatedIcon(entry), first));
+    EXPECT_EQ(icons.EntryReads(), 1) << "the same file again";
+    Write(d + "/other.desktop", "[Desktop Entry]\nType=Application\nName=X\nExec=true\nIcon=folder\n");
+    ASSERT_EQ(::rename((d + "/other.desktop").toLocal8Bit().constData(), entry.toLocal8Bit().constData()), 0);
+    const QPixmap replaced = icons.AssociatedIcon(entry);
+    EXPECT_EQ(icons.EntryReads(), 2) << "another file at that name";
+    EXPECT_TRUE(Same(replaced, icons.AssociatedIcon(d + "/folderish.desktop")));
+}
+
+// How many of this process's descriptors are open on that folder.
+int OpenOn(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        n += fd.symLinkTarget() == canonical;
+    return n;
+}
+
+// The folder of the files looked up is held open only while lookups follow
+// each other: soon after the last one nothing of it stays open (a removable
+// drive can be unmounted).
+TEST_F(LinuxIconsTest, NoFolderStaysOpenAfterTheLookups) {
+    ASSERT_EQ(OpenOn(d), 0);
+    ASSERT_FALSE(icons.AssociatedIcon(d + "/notes.txt").isNull());
+    ASSERT_FALSE(icons.AssociatedIcon(d + "/page.html").isNull());
+    EXPECT_EQ(OpenOn(d), 1) << "one for both";
+    QDeadlineTimer deadline(4000);
+    while (OpenOn(d) > 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(OpenOn(d), 0);
+    EXPECT_FALSE(icons.AssociatedIcon(d + "/notes.txt").isNull()) << "and opened again when needed";
+}
+
+// The icons of the files the file system has just listed come from that
+// listing and their names, without a call to the system; a link whose
+// target is gone still has none, a desktop entry is still read, and once
+// the listing is forgotten each file is looked up again.
+TEST_F(LinuxIconsTest, TheFilesJustListedNeedNoLookup) {
+    DriveMap drives = DriveMap::EnsureDefaults(d + "/zembrel", d + "/Desktop", d + "/Trash");
+    RecentListing listing;
+    LinuxFileSystem files(drives, &listing);
+    LinuxIcons mapped(&drives, &listing);
+    const QString docs = drives.Root('C') + "/DOCS";
+    for (const char* n : {"a.txt", "b.html", "c.png", "Notes.TXT"}) Write(docs + "/" + n, "x");
+    Write(docs + "/own.desktop", "[Desktop Entry]\nType=Application\nName=O\nExec=true\nIcon=folder\n");
+    ASSERT_EQ(::symlink((docs + "/gone").toLocal8Bit().constData(), (docs + "/gone.txt").toLocal8Bit().constData()), 0);
+    const QStringList names = files.ListFiles("C:\\DOCS", "*.*");
+    ASSERT_EQ(names.size(), 6);
+    std::map<QString, QPixmap> icon;
+    for (const QString& n : names) icon[n] = mapped.AssociatedIcon("C:\\DOCS\\" + n);
+    EXPECT_EQ(mapped.StatusCalls(), 1) << "the desktop entry alone";
+    EXPECT_TRUE(icon["gone.txt"].isNull()) << "a link whose target is gone";
+    EXPECT_TRUE(Same(icon["own.desktop"], icons.AssociatedIcon(d + "/folderish.desktop")));
+    EXPECT_TRUE(Same(icon["a.txt"], icons.AssociatedIcon(d + "/notes.txt")));
+    EXPECT_TRUE(Same(icon["Notes.TXT"], icon["a.txt"]));
+    EXPECT_FALSE(Same(icon["c.png"], icon["a.txt"]));
+
+    listing.Forget();
+    for (const QString& n : names) {
+        const QPixmap again = mapped.AssociatedIcon("C:\\DOCS\\" + n);
+        EXPECT_EQ(again.isNull(), icon[n].isNull()) << n.toStdString();
+    }
+    EXPECT_GE(mapped.StatusCalls(), 1 + 6) << "each file looked up";
 }
 
 TEST_F(LinuxIconsTest, WindowsPathsGoThroughTheDriveMap) {

@@ -2,6 +2,9 @@
 // with a refresh that only counts (the helper itself runs in the X11 suite).
 #include "platform/linux/ProgramsWatch.h"
 
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/X11Session.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace zem::test {
 namespace {
@@ -136,6 +140,61 @@ TEST(ProgramsWatchFolders, FollowTheXdgDataFolders) {
     }
     hadHome ? qputenv("XDG_DATA_HOME", home) : qunsetenv("XDG_DATA_HOME");
     hadDirs ? qputenv("XDG_DATA_DIRS", dirs) : qunsetenv("XDG_DATA_DIRS");
+}
+
+// The processes this process has started and not yet reaped (any thread's).
+int Children() {
+    int n = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/self/task/" + task + "/children");
+        if (f.open(QIODevice::ReadOnly)) n += int(f.readAll().split(' ').count() - 1);
+    }
+    return n;
+}
+
+// The benches and this suite build the platform as it comes: whatever
+// program hosts it, no refresh helper starts (it would run that program
+// again). Named, the refresh program is what runs, with its one argument.
+TEST(PlatformRefresh, OnlyTheProgramNamedRunsAndNoneByDefault) {
+    QTemporaryDir home;
+    const char* vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"};
+    QByteArray saved[4];
+    bool had[4];
+    for (int i = 0; i < 4; ++i) {
+        had[i] = qEnvironmentVariableIsSet(vars[i]);
+        saved[i] = qgetenv(vars[i]);
+        qputenv(vars[i], QFile::encodeName(home.path() + "/" + vars[i]));
+    }
+    const QString marker = home.path() + "/ran", helper = home.path() + "/refresh";
+    {
+        QFile f(helper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" +
+                QFile::encodeName(marker) + "\"\nsleep 0.3\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
+    X11Session x11;  // none on the offscreen platform
+    {
+        LinuxPlatform platform(x11);
+        bool started = false;
+        // Past the watch's first refresh (half a second after the start).
+        Until([&] { return (started = started || Children() > 0); }, 1500);
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(QFile::exists(marker));
+    }
+    {
+        LinuxPlatform platform(x11, {.refreshProgram = helper});
+        bool started = false;
+        EXPECT_TRUE(Until([&] {
+            started = started || Children() > 0;
+            return started && QFile::exists(marker);
+        }));
+        QFile ran(marker);
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ran.readAll(), "--refresh-programs\n");
+        EXPECT_TRUE(Until([] { return Children() == 0; }));
+    }
+    for (int i = 0; i < 4; ++i) had[i] ? qputenv(vars[i], saved[i]) : qunsetenv(vars[i]);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zem::x11 {
 namespace {
 
@@ -232,6 +235,38 @@ TEST_F(DesktopX11, ChoosingTxtLeavesOnlyTextFiles) {
     MouseTo(w, PictureOf(3).center());
     QThread::msleep(300);
     EXPECT_EQ(Caption(w), "C:\\DOCS\\other.txt") << "no item there";
+}
+
+// A file whose name is not UTF-8 (Latin-1 "caf\xe9") shows in the view and a
+// double click runs it by the bytes it has on disk.
+TEST_F(DesktopX11, AFileNamedInLatin1OpensWithItsOwnBytes) {
+    const QByteArray folder = QFile::encodeName(DriveC()) + "/ODD";
+    QDir().mkpath(QFile::decodeName(folder));
+    const QByteArray file = folder + "/caf\xe9.sh";
+    const QByteArray marker = QFile::encodeName(shell.Home()) + "/ran";
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        ASSERT_GE(fd, 0);
+        const QByteArray script = "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker + "'\n";
+        ASSERT_EQ(::write(fd, script.constData(), size_t(script.size())), script.size());
+        ::close(fd);
+    }
+    shell.WriteHive("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"DesktopPath\"=\"C:\\\\ODD\"\n");
+    ASSERT_TRUE(shell.Start());
+    ClickAt(704, 12);
+    const xcb_window_t w = WaitDesktop();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Drawn(Grab(x, w, PictureOf(0))) > 60; })) << "its icon is shown";
+    MouseTo(w, PictureOf(0).center());
+    EXPECT_TRUE(WaitFor([&] { return Caption(w).startsWith("C:\\ODD\\caf"); }, 3000)) << Caption(w).toStdString();
+    DoubleClickOn(w, PictureOf(0).center());
+    QByteArray ran;
+    WaitFor([&] {
+        QFile f(QFile::decodeName(marker));
+        return f.open(QIODevice::ReadOnly) && !(ran = f.readAll()).isEmpty();
+    }, 8000);
+    EXPECT_EQ(ran, file) << "the program run is the file itself";
+    ::unlink(file.constData());  // Qt's own removal of the home could not name it
 }
 
 TEST_F(DesktopX11, DoubleClickingTheRecycleBinOpensTheTrash) {

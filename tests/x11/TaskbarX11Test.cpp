@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace zem::x11 {
 namespace {
@@ -106,6 +109,22 @@ TEST(TaskbarX11, AnUnusableHiveStillBringsTheBarUpAndIsReportedOnce) {
                                            .entryList({"registry.reg.unreadable-*"});
              ASSERT_EQ(aside.size(), 1);
              EXPECT_TRUE(QDir(s.ConfigHome() + "/zembrel/" + aside[0] + "/inner").exists());
+         }},
+        // A read of it would wait for a writer for good: never opened.
+        {"named pipe",
+         [](Shell& s) {
+             QDir().mkpath(s.ConfigHome() + "/zembrel");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(s.HivePath()).constData(), 0600), 0);
+         },
+         [](Shell& s) {
+             const QStringList aside =
+                 QDir(s.ConfigHome() + "/zembrel")
+                     .entryList({"registry.reg.unreadable-*"}, QDir::AllEntries | QDir::System);
+             ASSERT_EQ(aside.size(), 1);
+             struct stat st {};
+             ASSERT_EQ(::lstat(QFile::encodeName(s.ConfigHome() + "/zembrel/" + aside[0]).constData(), &st), 0);
+             EXPECT_TRUE(S_ISFIFO(st.st_mode));
+             EXPECT_TRUE(QFileInfo(s.HivePath()).isFile()) << "the start-up's defaults in a file of their own";
          }},
         {"read-only folder",
          [](Shell& s) {

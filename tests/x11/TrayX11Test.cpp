@@ -230,10 +230,10 @@ TEST(TrayX11, ATrayAlreadyServedIsLeftToItsOwner) {
     ASSERT_EQ(TrayOwner(x), other);
 
     Shell shell;
-    shell.captureStderr = true;
+    shell.stderrPath = shell.Home() + "/stderr.log";
     ASSERT_TRUE(shell.Start());
     auto said = [&] {
-        QFile f(shell.StderrLog());
+        QFile f(shell.stderrPath);
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("another system tray serves screen 0");
     };
     EXPECT_TRUE(WaitFor(said));

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace zem::x11 {
@@ -316,12 +315,10 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         unsetenv("QT_NO_GLIB");
         for (const auto& [k, v] : extraEnv)
             setenv(k.toLocal8Bit().constData(), v.toLocal8Bit().constData(), 1);
-        if (captureStderr) {
-            const int fd = ::open(QFile::encodeName(StderrLog()).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (fd >= 0) {
-                ::dup2(fd, 2);
-                ::close(fd);
-            }
+        if (!stderrPath.isEmpty()) {
+            const int fd = open(QFile::encodeName(stderrPath).constData(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(125);
         }
         if (asNobody && geteuid() == 0) {
             const passwd* pw = getpwnam("nobody");

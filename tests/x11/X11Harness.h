@@ -110,9 +110,8 @@ public:
     void WriteHive(const QByteArray& text);
     // Run the shell as the unprivileged user nobody (file modes bind it).
     bool asNobody = false;
-    // The shell's stderr goes to StderrLog() instead of the suite's.
-    bool captureStderr = false;
-    QString StderrLog() const { return home_.path() + "/stderr.log"; }
+    // When set, the shell's stderr goes to this file instead of the suite's.
+    QString stderrPath;
     // Starts the shell and waits for its bar to be mapped.
     bool Start(const std::map<QString, QString>& extraEnv = {});
     void Stop();

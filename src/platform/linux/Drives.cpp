@@ -1,5 +1,7 @@
 #include "platform/linux/Drives.h"
 
+#include "platform/linux/NativeName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +25,7 @@ bool IsSeparator(QChar c) { return c == '\\' || c == '/'; }
 // lstat: true when anything (also a dangling link) has this name.
 bool Exists(const QString& path) {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(EncodeNativeName(path).constData(), &st) == 0;
 }
 
 void MakeLinkIfMissing(const QString& link, const QString& target) {
@@ -45,13 +49,16 @@ QString DataHome() {
 // wins, then the first in sorted order. Empty when there is none.
 QString MatchEntry(const QString& folder, const QString& name) {
     if (Exists(folder + '/' + name)) return name;
-    QDir dir(folder);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Name);
-    for (const QString& e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
-    return QString();
+    DIR* d = ::opendir(EncodeNativeName(folder).constData());
+    if (!d) return QString();
+    QString best;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        const QString n = DecodeNativeName(e->d_name);
+        if (n.compare(name, Qt::CaseInsensitive) == 0 && (best.isNull() || n < best)) best = n;
+    }
+    ::closedir(d);
+    return best;
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -58,40 +63,128 @@ bool ReadAll(int fd, qsizetype expected, QByteArray* out) {
     return true;
 }
 
-// Holds an exclusive advisory lock on the lock file while alive.
+// How long a write waits for another process's lock before it fails, and,
+// while the waiter left by such a wait is still queued, how long the
+// following ones try: a lock held for good costs the shell one pause, not
+// one per write.
+constexpr int kLockWaitMs = 2000;
+constexpr int kLockTryMs = 100;
+constexpr int kLockPollMs = 10;
+
+std::int64_t MonotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+// One blocking wait for the lock, on a thread of its own: the kernel queues
+// waiters fairly, where polling would let a writer that writes again and
+// again starve this one. The thread waits on a second descriptor of the same
+// open lock file, so the lock it takes is the writer's; it closes that
+// descriptor when its wait ends, and once the writer has given up (closed
+// its own), that releases the lock again at once.
+struct FileRegistry::LockWait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    int err = 0;
+    bool Finished() {
+        const std::lock_guard<std::mutex> g(m);
+        return finished;
+    }
+};
+
+namespace {
+
+// Holds an exclusive advisory lock on the lock file while alive. Another
+// process holding it is waited for waitMs at most, so it never freezes the
+// shell; a wait that runs out leaves its waiter in *straggler, and while that
+// one is still queued, later locks are only tried for a moment.
 class LockFile {
 public:
-    explicit LockFile(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
+    LockFile(const QString& path, int waitMs, std::shared_ptr<FileRegistry::LockWait>* straggler) {
+        // Non-blocking open: a lock file that is a FIFO never waits for a writer.
+        fd_.Reset(::open(QFile::encodeName(path).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+        if (!fd_) {
             err_ = errno;
             return;
         }
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                err_ = errno;
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
+        if (TryFor(0)) return;
+        if (*straggler && !(*straggler)->Finished()) {
+            if (!TryFor(kLockTryMs)) Fail(EWOULDBLOCK);
+            return;
         }
+        straggler->reset();
+        const int second = ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0);
+        if (second < 0) {
+            if (!TryFor(waitMs)) Fail(EWOULDBLOCK);
+            return;
+        }
+        auto wait = std::make_shared<FileRegistry::LockWait>();
+        std::thread([wait, second] {
+            int rc;
+            while ((rc = ::flock(second, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            const int err = rc == 0 ? 0 : errno;
+            ::close(second);  // the writer's descriptor keeps the lock while it is open
+            const std::lock_guard<std::mutex> g(wait->m);
+            wait->finished = true;
+            wait->err = err;
+            wait->cv.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> g(wait->m);
+        if (wait->cv.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return wait->finished; })) {
+            if (wait->err != 0) Fail(wait->err);
+            return;
+        }
+        g.unlock();
+        *straggler = std::move(wait);
+        Fail(EWOULDBLOCK);
     }
-    ~LockFile() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return fd_.Valid(); }
     int Err() const { return err_; }
-    // Hands the held lock over to the caller, who closes the descriptor.
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
+    // Whether another process held the lock for the whole wait.
+    bool TimedOut() const { return timedOut_; }
+    // Hands the held lock over to the caller; closing it releases the lock.
+    UniqueFd Release() { return std::move(fd_); }
 
 private:
-    int fd_ = -1;
+    // Tries without blocking until ms have passed.
+    bool TryFor(int ms) {
+        const std::int64_t deadline = MonotonicMs() + ms;
+        for (;;) {
+            if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
+                Fail(errno);
+                return true;  // a failure, not a wait
+            }
+            if (MonotonicMs() >= deadline) return false;
+            ::usleep(kLockPollMs * 1000);
+        }
+    }
+    void Fail(int err) {
+        err_ = err;
+        timedOut_ = err == EWOULDBLOCK;
+        fd_.Reset();
+    }
+
+    UniqueFd fd_;
     int err_ = 0;
+    bool timedOut_ = false;
 };
+
+// What a path that is not a regular file is, for the user.
+QString KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("it is a folder, not a file");
+    if (S_ISFIFO(mode)) return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISSOCK(mode)) return QStringLiteral("it is a socket, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("it is a device, not a file");
+    return QStringLiteral("it is not a file");
+}
 
 }  // namespace
 
@@ -131,6 +224,10 @@ bool FileRegistry::FileId::Same(const FileId& o) const {
 }
 
 void FileRegistry::Report(int kind, const QString& message) {
+    if (kind == kUnwritable && callerTells_) {
+        std::fprintf(stderr, "zembrel: %s\n", message.toLocal8Bit().constData());
+        return;
+    }
     if (reported_ & unsigned(kind)) return;
     reported_ |= unsigned(kind);
     std::fprintf(stderr, "zembrel: %s\n", message.toLocal8Bit().constData());
@@ -186,24 +283,30 @@ bool RecentlyModified(const timespec& mtime) {
 
 void FileRegistry::Load() {
     const QByteArray file = QFile::encodeName(path_);
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
+    auto noFile = [this] {
         doc_ = HiveDocument::Empty();
         id_.reset();
         racy_ = false;
-        return;
-    }
+    };
     QString why;
     QByteArray bytes;
     struct stat st {};
-    if (fd < 0) {
+    // Only a regular file is ever opened, and never in a way that can wait:
+    // a FIFO, a socket or a device in its place is set aside unopened.
+    if (::stat(file.constData(), &st) != 0) {
+        if (errno == ENOENT) return noFile();
         why = ErrnoText(errno);
-    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "it is not a file";
-    } else if (!ReadAll(fd, qsizetype(st.st_size), &bytes)) {
-        why = ErrnoText(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = KindOf(st.st_mode);
+    } else {
+        // Checked again on what was opened: the name may lead elsewhere now.
+        const UniqueFd fd(::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (!fd && errno == ENOENT) return noFile();
+        if (!fd) why = ErrnoText(errno);
+        else if (::fstat(fd.Get(), &st) != 0) why = ErrnoText(errno);
+        else if (!S_ISREG(st.st_mode)) why = KindOf(st.st_mode);
+        else if (!ReadAll(fd.Get(), qsizetype(st.st_size), &bytes)) why = ErrnoText(errno);
     }
-    if (fd >= 0) ::close(fd);
     if (why.isEmpty()) {
         ++contentReads_;
         const FileId id = FileId::Of(st);
@@ -221,15 +324,13 @@ void FileRegistry::Load() {
         }
         why = "not a settings file: " + error;
     }
-    doc_ = HiveDocument::Empty();
-    id_.reset();
-    racy_ = false;
+    noFile();
     SetAside(why);
 }
 
 void FileRegistry::Refresh() {
     if (detached_) return;  // the document in memory is all there is
-    if (batchLock_ >= 0) return;  // under our lock doc_ is the latest state
+    if (batchLock_) return;  // under our lock doc_ is the latest state
     struct stat st {};
     if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
         if (id_ && !racy_ && S_ISREG(st.st_mode) && id_->Same(FileId::Of(st))) return;
@@ -240,9 +341,12 @@ void FileRegistry::Refresh() {
 }
 
 long FileRegistry::Unwritable(const QString& what, int err) {
-    Report(kUnwritable, QString("Zembrel cannot save its settings in %1 (%2: %3). Changes "
-                                "are not kept.")
-                            .arg(dir_, what, ErrnoText(err)));
+    return Unwritable(what + ": " + ErrnoText(err));
+}
+
+long FileRegistry::Unwritable(const QString& why) {
+    lastFailure_ = QString("Zembrel cannot save its settings in %1 (%2).").arg(dir_, why);
+    Report(kUnwritable, lastFailure_ + " Changes are not kept.");
     return ERROR_ACCESS_DENIED;
 }
 
@@ -255,12 +359,15 @@ long FileRegistry::Commit(const EditFn& edit) {
     if (detached_) return apply();
     // A write inside a batch is staged; one after it, before its commit,
     // commits it first, so that its own failure is its own.
-    if (batchLock_ >= 0) {
+    if (batchLock_) {
         if (batchDepth_ > 0) return Apply(edit, true);
         FlushBatch();
     }
     if (!QDir().mkpath(dir_)) return Unwritable("cannot create the folder", errno ? errno : EACCES);
-    LockFile lock(path_ + ".lock");
+    const QString lockPath = path_ + ".lock";
+    LockFile lock(lockPath, kLockWaitMs, &lockWait_);
+    if (lock.TimedOut())
+        return Unwritable(QString("another program holds %1").arg(lockPath));
     if (!lock.Held()) return Unwritable("cannot lock the settings", lock.Err());
 
     // The latest state of the file, under the lock, so no writer's value is lost.
@@ -302,7 +409,7 @@ void FileRegistry::BeginBatch() { ++batchDepth_; }
 
 void FileRegistry::EndBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0) return;
-    if (batchLock_ < 0) return;  // nothing was written
+    if (!batchLock_) return;  // nothing was written
     // The commit waits for the end of the event-loop turn, so that what the
     // batch's handler put on the screen is not held up by the disk. The lock
     // is held until then; a write that comes first commits it at once.
@@ -313,7 +420,7 @@ void FileRegistry::EndBatch() {
 }
 
 void FileRegistry::FlushBatch() {
-    if (batchDepth_ > 0 || batchLock_ < 0) return;
+    if (batchDepth_ > 0 || !batchLock_) return;
     if (staged_ && WriteOut(doc_.Bytes()) != ERROR_SUCCESS) {
         // What was staged is not kept: the file's state comes back.
         id_.reset();
@@ -322,8 +429,7 @@ void FileRegistry::FlushBatch() {
         Load();
     }
     staged_ = false;
-    ::close(batchLock_);  // releases the lock
-    batchLock_ = -1;
+    batchLock_.Reset();  // releases the lock
 }
 
 // Writes out as the new file, atomically; called under the lock. On success
@@ -342,13 +448,13 @@ long FileRegistry::WriteOut(const QByteArray& out) {
     }
 
     QByteArray tmpl = QFile::encodeName(dir_) + "/." + base + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return Unwritable("cannot write", errno);
+    UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd) return Unwritable("cannot write", errno);
     // An existing file keeps its mode and, where the system allows, its owner.
     if (id_ && (id_->uid != ::geteuid() || id_->gid != ::getegid()))
-        (void)::fchown(fd, id_->uid, id_->gid);
-    bool ok = ::fchmod(fd, id_ ? (id_->mode & 07777) : 0600) == 0 && WriteAll(fd, out) &&
-              ::fsync(fd) == 0;
+        (void)::fchown(fd.Get(), id_->uid, id_->gid);
+    bool ok = ::fchmod(fd.Get(), id_ ? (id_->mode & 07777) : 0600) == 0 &&
+              WriteAll(fd.Get(), out) && ::fsync(fd.Get()) == 0;
     int err = errno;
     if (ok && ::rename(tmpl.constData(), QFile::encodeName(path_).constData()) != 0) {
         ok = false;
@@ -356,16 +462,16 @@ long FileRegistry::WriteOut(const QByteArray& out) {
     }
     // Its identity after the rename (which changes its change time).
     struct stat st {};
-    if (ok && ::fstat(fd, &st) != 0) st = {};
-    if (::close(fd) != 0 && ok) err = errno;  // written and synced: kept
+    if (ok && ::fstat(fd.Get(), &st) != 0) st = {};
+    if (fd.Reset() != 0 && ok) err = errno;  // written and synced: kept
     if (!ok) {
         ::unlink(tmpl.constData());
         return Unwritable("cannot write", err);
     }
-    if (const int dfd = ::open(QFile::encodeName(dir_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (const UniqueFd dfd(::open(QFile::encodeName(dir_).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        dfd) {
+        ::fsync(dfd.Get());
     }
     id_ = FileId::Of(st);
     racy_ = false;

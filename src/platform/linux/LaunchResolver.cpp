@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace zem {
 
 namespace {
@@ -176,6 +178,16 @@ std::optional<QStringList> SplitCommandLine(const QString& line) {
     QStringList out;
     for (const CommandWord& w : *words) out << w.text;
     return out;
+}
+
+qsizetype CommandLineRoom(long argMax, qsizetype environmentBytes) {
+    // Room for the argument pointers and the program's path on top of the
+    // words themselves, and the least any POSIX system gives.
+    constexpr qsizetype kHeadroom = 8 * 1024;
+    constexpr qsizetype kPosixLeast = 4096;
+    if (argMax <= 0) argMax = 128 * 1024;  // unknown: the old fixed Linux value
+    const qsizetype room = qsizetype(argMax) - environmentBytes - kHeadroom;
+    return std::clamp(room, kPosixLeast, kCommandLineCap);
 }
 
 bool IsExecutableFile(const QString& path) {
@@ -372,7 +384,10 @@ LaunchPlan LaunchResolver::Resolve(const QString& commandLine) const {
     const QString line = commandLine.mid(a, b - a);
     if (line.isEmpty()) throw LaunchFailure(QStringLiteral("File not found"), "empty command line");
     const auto split = SplitCommandWords(line);
-    if (!split) throw NotFound(line.left(260), "unbalanced quote");
+    if (!split)
+        throw NotFound(line.left(260), line.contains(QChar(0))
+                                           ? "it holds a NUL character, which no command line can"
+                                           : "unbalanced quote");
     if (split->empty() || split->front().text.isEmpty()) throw NotFound(line.left(260), "no program named");
     const std::vector<CommandWord>& words = *split;
     auto wordsFrom = [&](size_t index) {

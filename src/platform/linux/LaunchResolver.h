@@ -60,6 +60,17 @@ private:
     QString reason_;
 };
 
+// The longest command line, in characters, that a system whose execve takes
+// argMax bytes of arguments and environment together (sysconf(_SC_ARG_MAX))
+// can start, with an environment of environmentBytes (its strings and
+// pointers): the room left, less some for the pointers and the program's
+// path, and never more than kCommandLineCap, so that a text box holding it
+// stays quick to type in (a line edit lays its whole text out on every key).
+// A single argument longer than the kernel takes (128 KiB) still fails at
+// the start, as a failed start.
+constexpr qsizetype kCommandLineCap = 256 * 1024;
+qsizetype CommandLineRoom(long argMax, qsizetype environmentBytes);
+
 // Nothing on an unbalanced quote or a NUL character.
 std::optional<std::vector<CommandWord>> SplitCommandWords(const QString& line);
 // The words' texts; nothing as above.

@@ -2,12 +2,18 @@
 
 #include "platform/Errors.h"
 #include "platform/PathRules.h"
+#include "platform/ShortThread.h"
+#include "platform/linux/NativeName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <cerrno>
@@ -19,7 +25,8 @@ namespace zem {
 
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+// Names keep the bytes they have on disk, whether UTF-8 or not.
+QByteArray Native(const QString& path) { return EncodeNativeName(path); }
 
 bool StatOf(const QString& path, struct stat* st) { return ::stat(Native(path).constData(), st) == 0; }
 bool LstatOf(const QString& path, struct stat* st) {
@@ -40,7 +47,7 @@ QString MatchEntry(const QString& folder, const QString& name) {
     if (!d) return QString();
     QStringList found;
     while (dirent* e = ::readdir(d)) {
-        const QString n = QFile::decodeName(e->d_name);
+        const QString n = DecodeNativeName(e->d_name);
         if (n.compare(name, Qt::CaseInsensitive) == 0) found << n;
     }
     ::closedir(d);
@@ -48,14 +55,106 @@ QString MatchEntry(const QString& folder, const QString& name) {
     return found.isEmpty() ? QString() : found.front();
 }
 
-// Without regard to case, then by exact spelling; each name folded once.
-void SortNames(QStringList& names) {
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(std::size_t(names.size()));
-    for (QString& n : names) keyed.emplace_back(n.toCaseFolded(), std::move(n));
-    std::sort(keyed.begin(), keyed.end());
-    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[std::size_t(i)].second);
+// Names in the order the lists show them: without regard to case, then by
+// exact spelling. Each name is folded once (a name folded already is shared,
+// not copied); the first twelve code units of the folded name, packed so
+// that integers compare as the text does, decide most comparisons without
+// reading the text.
+struct Keyed {
+    quint64 head[3] = {0, 0, 0};
+    QString folded, name;
+    bool present = true;  // false: a link whose target is gone
+};
+using Run = std::vector<Keyed>;
+
+Keyed KeyOf(QString name) {
+    Keyed k;
+    k.folded = name.toCaseFolded();
+    k.name = std::move(name);
+    const qsizetype n = std::min<qsizetype>(k.folded.size(), 12);
+    const QChar* f = k.folded.constData();
+    for (qsizetype c = 0; c < n; ++c) k.head[c / 4] |= quint64(f[c].unicode()) << (48 - 16 * (c % 4));
+    return k;
 }
+
+bool Before(const Keyed& a, const Keyed& b) {
+    for (int w = 0; w < 3; ++w)
+        if (a.head[w] != b.head[w]) return a.head[w] < b.head[w];
+    if (const int c = QStringView(a.folded).compare(QStringView(b.folded))) return c < 0;
+    return QStringView(a.name).compare(QStringView(b.name)) < 0;
+}
+
+// Sorted runs merged into one list of names, each name moved once: the
+// runs' first names kept in a heap that gives the least of them.
+QStringList Merged(std::vector<Run> runs, std::vector<bool>* present = nullptr) {
+    std::erase_if(runs, [](const Run& r) { return r.empty(); });
+    QStringList out;
+    std::size_t total = 0;
+    for (const Run& r : runs) total += r.size();
+    out.reserve(qsizetype(total));
+    if (present) present->reserve(total);
+    auto take = [&](Keyed& k) {
+        out.append(std::move(k.name));
+        if (present) present->push_back(k.present);
+    };
+    if (runs.size() == 1) {
+        for (Keyed& k : runs[0]) take(k);
+        return out;
+    }
+    std::vector<std::size_t> next(runs.size(), 0);
+    std::vector<std::size_t> heap(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) heap[r] = r;
+    // A heap of run numbers whose top is the run with the least first name.
+    const auto later = [&](std::size_t a, std::size_t b) { return Before(runs[b][next[b]], runs[a][next[a]]); };
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const std::size_t r = heap.back();
+        take(runs[r][next[r]]);
+        if (++next[r] < runs[r].size())
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+    }
+    return out;
+}
+
+// Names read from a folder as the kernel gave them, each ended by a NUL,
+// with what each one is.
+struct RawNames {
+    QByteArray bytes;
+    std::vector<bool> isFolder;
+    std::vector<bool> present;
+};
+
+// One batch of a folder's reading decoded, the files that match pattern
+// and the folders each sorted into a run.
+struct Batch {
+    RawNames raw;
+    Run folders, files;
+    void Sort(bool wantFolders, bool wantFiles, const QString& pattern) {
+        const char* at = raw.bytes.constData();
+        for (std::size_t i = 0; i < raw.isFolder.size(); ++i) {
+            const bool folder = raw.isFolder[i];
+            const std::size_t len = std::strlen(at);
+            QString name = DecodeNativeName(std::string_view(at, len));
+            at += len + 1;
+            if (folder && wantFolders) {
+                folders.push_back(KeyOf(std::move(name)));
+            } else if (!folder && wantFiles && MatchesPattern(name, pattern)) {
+                files.push_back(KeyOf(std::move(name)));
+                files.back().present = raw.present[i];
+            }
+        }
+        raw = RawNames();
+        std::sort(folders.begin(), folders.end(), Before);
+        std::sort(files.begin(), files.end(), Before);
+    }
+};
+
+// A big folder is sorted in batches beside its reading, each on a short
+// thread of its own, so that the reading and the sorting overlap.
+constexpr std::size_t kBatchNames = 16384;
 
 QString ParentOf(const QString& windows) {
     if (windows.size() <= 3) return QString();
@@ -65,7 +164,8 @@ QString ParentOf(const QString& windows) {
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem(const DriveMap& drives) : drives_(drives) {
+LinuxFileSystem::LinuxFileSystem(const DriveMap& drives, RecentListing* recent)
+    : drives_(drives), recent_(recent) {
     const auto here = drives_.ToWindows(QDir::currentPath());
     if (here && !here->isEmpty()) {
         currentDrive_ = here->at(0);
@@ -103,7 +203,7 @@ QString LinuxFileSystem::Label(const QString& root) const {
             while (dirent* e = ::readdir(d)) {
                 if (e->d_name[0] == '.') continue;
                 struct stat dev;
-                const QString name = QFile::decodeName(e->d_name);
+                const QString name = DecodeNativeName(e->d_name);
                 if (StatOf("/dev/disk/by-label/" + name, &dev) && S_ISBLK(dev.st_mode) &&
                     dev.st_rdev == here.st_dev) {
                     label = UnescapeLabel(name);
@@ -185,29 +285,58 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
         throw Error(errPathFileAccess, "Path/File access error");
     }
     const int dfd = ::dirfd(d);
+    std::vector<std::unique_ptr<Batch>> batches;
+    std::vector<std::unique_ptr<ShortThread>> sorting;
+    auto batch = std::make_unique<Batch>();
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;  // hidden, and . and ..
         bool folder = e->d_type == DT_DIR;
         bool file = e->d_type == DT_REG;
+        bool present = true;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            // The type from the folder's own entry, else one status call
+            // relative to the folder.
             struct stat st;
             if (::fstatat(dfd, e->d_name, &st, 0) == 0) {
                 folder = S_ISDIR(st.st_mode);
                 file = S_ISREG(st.st_mode);
             } else {
                 file = e->d_type == DT_LNK;  // a link whose target is gone
+                present = false;
             }
         }
-        if (folder && folders) {
-            folders->append(QFile::decodeName(e->d_name));
-        } else if (file && files) {
-            const QString name = QFile::decodeName(e->d_name);
-            if (MatchesPattern(name, pattern)) files->append(name);
+        if (!(folder && folders) && !(file && files)) continue;
+        batch->raw.bytes.append(e->d_name, qsizetype(std::strlen(e->d_name) + 1));
+        batch->raw.isFolder.push_back(folder);
+        batch->raw.present.push_back(present);
+        if (batch->raw.isFolder.size() == kBatchNames) {
+            Batch* b = batch.get();
+            batches.push_back(std::move(batch));
+            sorting.push_back(std::make_unique<ShortThread>(
+                [b, wantFolders = folders != nullptr, wantFiles = files != nullptr, pattern] {
+                    b->Sort(wantFolders, wantFiles, pattern);
+                }));
+            batch = std::make_unique<Batch>();
         }
     }
     ::closedir(d);
-    if (folders) SortNames(*folders);
-    if (files) SortNames(*files);
+    batch->Sort(folders != nullptr, files != nullptr, pattern);
+    batches.push_back(std::move(batch));
+    sorting.clear();  // joins
+    std::vector<Run> folderRuns, fileRuns;
+    for (auto& b : batches) {
+        folderRuns.push_back(std::move(b->folders));
+        fileRuns.push_back(std::move(b->files));
+    }
+    if (folders) *folders = Merged(std::move(folderRuns));
+    if (!files) return;
+    if (!recent_) {
+        *files = Merged(std::move(fileRuns));
+        return;
+    }
+    std::vector<bool> present;
+    *files = Merged(std::move(fileRuns), &present);
+    recent_->Note(at->native, *files, std::move(present));
 }
 
 QStringList LinuxFileSystem::ListFolders(const QString& path) {

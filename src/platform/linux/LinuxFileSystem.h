@@ -15,6 +15,7 @@
 
 #include "platform/Platform.h"
 #include "platform/linux/Drives.h"
+#include "platform/linux/RecentListing.h"
 
 #include <map>
 #include <optional>
@@ -23,7 +24,8 @@ namespace zem {
 
 class LinuxFileSystem : public FileSystem {
 public:
-    explicit LinuxFileSystem(const DriveMap& drives);
+    // recent: where each reading of files is noted, when given.
+    explicit LinuxFileSystem(const DriveMap& drives, RecentListing* recent = nullptr);
 
     std::vector<DriveInfo> Drives() override;
     QChar CurrentDrive() override { return currentDrive_; }
@@ -50,10 +52,13 @@ public:
 
 private:
     // One pass over a folder: its folders and the files matching the
-    // pattern into whichever of the two lists is given.
+    // pattern into whichever of the two lists is given. The type of an entry
+    // is the folder's own record of it, else one status call relative to the
+    // folder; a big folder's names are sorted in parts beside the reading.
     void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
     const DriveMap& drives_;
+    RecentListing* recent_;
     QChar currentDrive_ = 'C';
     std::map<QChar, QString> current_;
 };

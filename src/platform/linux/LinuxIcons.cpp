@@ -5,7 +5,10 @@
 #include "platform/linux/LinuxIcons.h"
 
 #include "platform/linux/Drives.h"
+#include "platform/linux/NativeName.h"
+#include "platform/linux/RecentListing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zem {
 
@@ -57,7 +63,58 @@ QPixmap Normalised(QPixmap pm) {
 
 }  // namespace
 
-LinuxIcons::LinuxIcons(const DriveMap* drives) : drives_(drives) {}
+size_t qHash(const LinuxIcons::FileIdentity& id, size_t seed) {
+    return qHashMulti(seed, quint64(id.device), quint64(id.inode), id.modifiedNs, id.size);
+}
+
+LinuxIcons::LinuxIcons(const DriveMap* drives, RecentListing* recent)
+    : drives_(drives), recent_(recent) {
+    fdIdle_.setSingleShot(true);
+    QObject::connect(&fdIdle_, &QTimer::timeout, [this] { CloseFolderWhenIdle(); });
+}
+
+void LinuxIcons::CloseFolderWhenIdle() {
+    if (folderFd_ < 0) return;
+    const qint64 idle = fdUsed_.isValid() ? fdUsed_.elapsed() : kFolderKeptMs;
+    if (idle < kFolderKeptMs) {
+        fdIdle_.start(int(kFolderKeptMs - idle));
+        return;
+    }
+    ::close(folderFd_);
+    folderFd_ = -1;
+}
+
+LinuxIcons::~LinuxIcons() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool LinuxIcons::StatOf(const QString& native, struct stat* st) {
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0) {
+        ++statusCalls_;
+        return ::stat(EncodeNativeName(native).constData(), st) == 0;
+    }
+    // The files of one folder come one after the other: each is looked up
+    // in the folder already open, one step, not along its whole path. The
+    // folder is opened anew after a pause, so that one replaced is seen.
+    const QStringView folder = slash == 0 ? QStringView(u"/") : QStringView(native).left(slash);
+    if (folderFd_ < 0 || folder != fdFolder_ || !fdUsed_.isValid() || fdUsed_.elapsed() > kFolderKeptMs) {
+        if (folderFd_ >= 0) ::close(folderFd_);
+        fdFolder_ = folder.toString();
+        folderFd_ = ::open(EncodeNativeName(fdFolder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ >= 0 && QCoreApplication::instance()) fdIdle_.start(int(kFolderKeptMs));
+    }
+    fdUsed_.start();
+    if (folderFd_ < 0) return false;
+    ++statusCalls_;
+    return ::fstatat(folderFd_, EncodeNativeName(native.mid(slash + 1)).constData(), st, 0) == 0;
+}
+
+bool LinuxIcons::ExecutableIn(const QString& native) {
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0 || folderFd_ < 0) return ::access(EncodeNativeName(native).constData(), X_OK) == 0;
+    return ::faccessat(folderFd_, EncodeNativeName(native.mid(slash + 1)).constData(), X_OK, 0) == 0;
+}
 
 void LinuxIcons::EnsureTheme() {
     if (themeChecked_) return;
@@ -117,6 +174,18 @@ QPixmap LinuxIcons::IconOfType(const QString& type) {
     return pm;
 }
 
+QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath, const struct stat& st) {
+    // Read once per file as it is: the same file unchanged has the same icon.
+    const FileIdentity id{st.st_dev, st.st_ino,
+                          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+    auto known = iconByEntry_.constFind(id);
+    if (known != iconByEntry_.constEnd()) return *known;
+    if (iconByEntry_.size() >= kEntriesKept) iconByEntry_.clear();
+    const QPixmap pm = ReadDesktopEntryIcon(nativePath);
+    iconByEntry_.insert(id, pm);
+    return pm;
+}
+
 QPixmap LinuxIcons::ApplicationIcon(const QString& instance, const QString& cls) {
     const QString key = instance + QChar(0) + cls;
     auto cached = iconByClass_.constFind(key);
@@ -129,7 +198,7 @@ QPixmap LinuxIcons::ApplicationIcon(const QString& instance, const QString& cls)
         const gio::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new((id + ".desktop").toUtf8().constData()));
         const char* f = info ? g_desktop_app_info_get_filename(info.get()) : nullptr;
         if (f) {
-            file = QFile::decodeName(f);
+            file = DecodeNativeName(f);
             break;
         }
     }
@@ -141,17 +210,18 @@ QPixmap LinuxIcons::ApplicationIcon(const QString& instance, const QString& cls)
             const gio::GCharPtr wm(g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(app), "StartupWMClass"));
             const char* f = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app));
             if (wm && f && QString::fromUtf8(wm.get()).compare(cls, Qt::CaseInsensitive) == 0)
-                file = QFile::decodeName(f);
+                file = DecodeNativeName(f);
         }
     }
-    const QPixmap pm = file.isEmpty() ? QPixmap() : DesktopEntryIcon(file);
+    const QPixmap pm = file.isEmpty() ? QPixmap() : ReadDesktopEntryIcon(file);
     iconByClass_.insert(key, pm);
     return pm;
 }
 
-QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
+QPixmap LinuxIcons::ReadDesktopEntryIcon(const QString& nativePath) {
+    ++entryReads_;
     gio::GObjectPtr<GDesktopAppInfo> info(
-        g_desktop_app_info_new_from_filename(QFile::encodeName(nativePath).constData()));
+        g_desktop_app_info_new_from_filename(EncodeNativeName(nativePath).constData()));
     if (!info) return QPixmap();
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));  // not ours to free
     if (!icon) return QPixmap();
@@ -183,22 +253,51 @@ QPixmap LinuxIcons::DesktopEntryIcon(const QString& nativePath) {
 }
 
 QString LinuxIcons::TypeOf(const QString& native) {
-    const QFileInfo fi(native);  // follows links
-    if (!fi.exists()) return QString();
-    if (fi.isDir()) return QLatin1String(kFolderType);
+    struct stat st;
+    if (!StatOf(native, &st)) return QString();  // follows links
+    return TypeOf(native, st);
+}
+
+QString LinuxIcons::TypeByName(const QString& name) {
+    const QString ext = ExtensionOf(name);
+    if (ext.isEmpty()) return QString();
+    auto it = typeByExtension_.constFind(ext);
+    if (it == typeByExtension_.constEnd())
+        it = typeByExtension_.insert(
+            ext, db_.mimeTypeForFile(QLatin1String("x.") + ext, QMimeDatabase::MatchExtension).name());
+    return *it == QLatin1String(kUnknownType) ? QString() : *it;
+}
+
+std::optional<bool> LinuxIcons::Listed(const QString& native) {
+    if (!recent_) return std::nullopt;
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash <= 0 || !recent_->FreshFor(QStringView(native).left(slash))) return std::nullopt;
+    if (listedGeneration_ != recent_->Generation()) {
+        listedGeneration_ = recent_->Generation();
+        listedAt_ = 0;
+    }
+    // The files are asked for in the listed order, perhaps only those of a
+    // pattern: the next one is found a few steps ahead at most.
+    const quint64 name = RecentListing::Hash(QStringView(native).mid(slash + 1));
+    const std::size_t count = recent_->Count();
+    for (std::size_t i = listedAt_, tries = 0; i < count && tries < 64; ++i, ++tries) {
+        if (recent_->Name(i) == name) {
+            listedAt_ = i + 1;
+            const bool present = recent_->Present(i);
+            if (listedAt_ == count) recent_->Forget();
+            return present;
+        }
+    }
+    return std::nullopt;
+}
+
+QString LinuxIcons::TypeOf(const QString& native, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return QLatin1String(kFolderType);
     const QString name = FileNameOf(native);
     const QString ext = ExtensionOf(name);
-    QString type;
-    if (!ext.isEmpty()) {
-        auto it = typeByExtension_.constFind(ext);
-        if (it == typeByExtension_.constEnd())
-            it = typeByExtension_.insert(
-                ext, db_.mimeTypeForFile(QLatin1String("x.") + ext, QMimeDatabase::MatchExtension)
-                         .name());
-        type = *it;
-    }
-    if (type.isEmpty() || type == QLatin1String(kUnknownType)) {
-        if (fi.isFile() && fi.isExecutable()) return QLatin1String(kExecutableType);
+    QString type = TypeByName(name);
+    if (type.isEmpty()) {
+        if (S_ISREG(st.st_mode) && ExecutableIn(native)) return QLatin1String(kExecutableType);
         if (ext.isEmpty()) {
             // The name says nothing: the content decides.
             type = db_.mimeTypeForFile(native, QMimeDatabase::MatchContent).name();
@@ -232,17 +331,26 @@ std::optional<QString> LinuxIcons::NativeOf(const QString& path, bool exact) {
 QPixmap LinuxIcons::AssociatedIcon(const QString& path) {
     auto native = NativeOf(path, false);
     if (!native) return QPixmap();
-    QString type = TypeOf(*native);
-    if (type.isEmpty() && LooksLikeDrivePath(path)) {
+    const bool entry = native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+    if (const std::optional<bool> listed = Listed(*native); listed && !entry) {
+        // Just listed as a file: there (or a link whose target is gone), of
+        // the type its name gives; only a name that says nothing is looked at.
+        if (!*listed) return QPixmap();
+        const QString type = TypeByName(FileNameOf(*native));
+        if (!type.isEmpty()) return IconOfType(type);
+    }
+    struct stat st;
+    bool found = StatOf(*native, &st);
+    if (!found && LooksLikeDrivePath(path)) {
         // Spelled otherwise on disk: the whole path through the drive map.
         native = NativeOf(path, true);
         if (!native) return QPixmap();
-        type = TypeOf(*native);
+        found = StatOf(*native, &st);
     }
-    if (type.isEmpty()) return QPixmap();
-    if (native->endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive) &&
-        type != QLatin1String(kFolderType)) {
-        const QPixmap own = DesktopEntryIcon(*native);
+    if (!found) return QPixmap();
+    const QString type = TypeOf(*native, st);
+    if (entry && !S_ISDIR(st.st_mode)) {
+        const QPixmap own = DesktopEntryIcon(*native, st);
         if (!own.isNull()) return own;
     }
     return IconOfType(type);

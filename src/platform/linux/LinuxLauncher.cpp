@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxLauncher.h"
 
 #include "platform/Errors.h"
+#include "platform/linux/NativeName.h"
 #include "platform/linux/Spawn.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace zem {
 
@@ -57,7 +60,12 @@ void SetUpChild(gpointer data) {
 // One line on stderr for every launch that fails: the handlers that start
 // programs show nothing, so this is where the user can find out why.
 void LogFailure(const char* verb, const QString& what, const QString& why) {
-    std::fprintf(stderr, "zembrel: cannot %s \"%s\": %s\n", verb, what.toLocal8Bit().constData(),
+    constexpr qsizetype kShown = 300;  // a pasted command line may be very long
+    QString shown = what.size() > kShown
+                        ? what.left(kShown) + QString("... (%1 characters)").arg(what.size())
+                        : what;
+    shown.replace(QChar(0), QLatin1String("\\0"));  // a NUL would end the line early
+    std::fprintf(stderr, "zembrel: cannot %s \"%s\": %s\n", verb, shown.toLocal8Bit().constData(),
                  why.toLocal8Bit().constData());
 }
 
@@ -79,16 +87,46 @@ QByteArray AbsolutePath() {
     return keep.join(':');
 }
 
-// Whether an entry's program can be started: a bare name must be on the
-// absolute entries of PATH (GIO itself would also look in relative ones, and
-// its launch helper would report a program it cannot find as started).
-bool ProgramFound(GDesktopAppInfo* info, const QByteArray& path) {
-    const char* exe = g_app_info_get_executable(G_APP_INFO(info));
-    if (!exe || !*exe) return false;
-    if (std::strchr(exe, '/')) return true;  // a path: GIO runs it as named
+// Whether an entry's program can be started, checked before the launch:
+// GIO's launch helper reports a program it cannot exec as started, so only
+// what is found here is ever launched. An absolute path must be an
+// executable file; a bare name must be one on the absolute entries of PATH
+// (GIO itself would also look in relative ones). A relative path
+// ("./prog", "bin/prog") would name a file in whatever folder the program
+// starts in: it names no program, as a missing one does. Empty when the
+// program is there, else why not.
+QString ProgramMissing(const char* exe, const QByteArray& path) {
+    if (!exe || !*exe) return QStringLiteral("the entry names no program");
+    const QString name = QFile::decodeName(exe);
+    if (exe[0] == '/') return IsExecutableFile(name) ? QString() : "program not found: " + name;
+    if (std::strchr(exe, '/'))
+        return "program not found: " + name + " (a relative path names no program)";
     for (const QByteArray& dir : path.split(':'))
-        if (!dir.isEmpty() && IsExecutableFile(QFile::decodeName(dir + '/' + exe))) return true;
-    return false;
+        if (!dir.isEmpty() && IsExecutableFile(QFile::decodeName(dir + '/' + exe))) return QString();
+    return "program not found: " + name;
+}
+
+QString ProgramMissing(GDesktopAppInfo* info, const QByteArray& path) {
+    return ProgramMissing(g_app_info_get_executable(G_APP_INFO(info)), path);
+}
+
+// Why GIO refused to read a desktop entry: GIO itself refuses an entry
+// whose program it cannot find, so that program is named when it is the
+// reason; else the entry is no valid one.
+QString EntryProblem(const QByteArray& file) {
+    using KeyFilePtr = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
+    const KeyFilePtr keys(g_key_file_new(), &g_key_file_free);
+    if (g_key_file_load_from_file(keys.get(), file.constData(), G_KEY_FILE_NONE, nullptr)) {
+        const GCharPtr exec(g_key_file_get_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                  G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        gchar** argv = nullptr;
+        if (exec && g_shell_parse_argv(exec.get(), nullptr, &argv, nullptr)) {
+            const gio::GStrvPtr words(argv);
+            const QString missing = ProgramMissing(words.get()[0], AbsolutePath());
+            if (!missing.isEmpty()) return missing;
+        }
+    }
+    return QStringLiteral("not a valid desktop entry");
 }
 
 // Launches a desktop entry with files or URIs. workDir: the started
@@ -99,14 +137,14 @@ bool ProgramFound(GDesktopAppInfo* info, const QByteArray& path) {
 AppLaunch LaunchApp(GDesktopAppInfo* info, const QStringList& items, const QString& workDir) {
     AppLaunch out;
     const QByteArray searchPath = AbsolutePath();
-    if (!ProgramFound(info, searchPath)) {
+    if (const QString missing = ProgramMissing(info, searchPath); !missing.isEmpty()) {
         out.spawnError = G_SPAWN_ERROR_NOENT;
-        out.message = QStringLiteral("program not found");
+        out.message = missing;
         return out;
     }
     GStringList uris;
     for (const QString& item : items) {
-        const GObjectPtr<GFile> f(g_file_new_for_commandline_arg(QFile::encodeName(item).constData()));
+        const GObjectPtr<GFile> f(g_file_new_for_commandline_arg(EncodeNativeName(item).constData()));
         gio::Append(uris, g_file_get_uri(f.get()));
     }
     ChildSetup setup;
@@ -252,6 +290,13 @@ std::int64_t LinuxLauncher::Start(const QString& commandLine, int style) {
     return pid;
 }
 
+qsizetype LinuxLauncher::CommandLineLimit() {
+    qsizetype environment = 0;
+    for (char** e = environ; e && *e; ++e)
+        environment += qsizetype(std::strlen(*e) + 1 + sizeof(char*));
+    return CommandLineRoom(::sysconf(_SC_ARG_MAX), environment);
+}
+
 QStringList LinuxLauncher::ProgramNames() {
     QStringList names;
     // The programs on the absolute entries of PATH.
@@ -326,7 +371,7 @@ int LinuxLauncher::Open(const QString& file, QString* why) {
         native = QDir::cleanPath(QDir::current().absoluteFilePath(rel));
     }
     if (!native) return kPathNotFound;
-    const QByteArray path = QFile::encodeName(*native);
+    const QByteArray path = EncodeNativeName(*native);  // the name's bytes on disk
     struct stat st;
     if (::stat(path.constData(), &st) != 0) {
         if (errno == EACCES) return kAccessDenied;
@@ -338,12 +383,14 @@ int LinuxLauncher::Open(const QString& file, QString* why) {
     if (S_ISREG(st.st_mode) && native->endsWith(".desktop", Qt::CaseInsensitive)) {
         const GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.constData()));
         if (!info) {
-            *why = QStringLiteral("not a valid desktop entry");
+            *why = EntryProblem(path);
             return kNoAssociation;
         }
         const AppLaunch r = LaunchApp(info.get(), {}, workDir);
-        if (!r.ok) *why = r.message;
-        return r.ok ? kOpened : kBadFormat;
+        if (r.ok) return kOpened;
+        *why = r.message;
+        // A program that is not there fails alike, however GIO came to it.
+        return r.spawnError == G_SPAWN_ERROR_NOENT ? kNoAssociation : kBadFormat;
     }
     // An executable file runs; one the system cannot execute (a text file
     // with the executable bit) opens as a document instead.

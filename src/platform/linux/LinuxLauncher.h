@@ -48,6 +48,8 @@ public:
 
     std::int64_t RunCommandLine(const QString& commandLine, int style) override;
     int OpenWithAssociation(std::uintptr_t ownerWindow, const QString& file) override;
+    // CommandLineRoom for this system's ARG_MAX and this process's environment.
+    qsizetype CommandLineLimit() override;
     QStringList ProgramNames() override;
 
     const DriveMap& Drives() const { return drives_; }

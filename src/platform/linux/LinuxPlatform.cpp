@@ -17,6 +17,7 @@
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/LinuxTray.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/RecentListing.h"
 #include "platform/linux/SessionEnd.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
@@ -121,30 +122,25 @@ ZoneFileWatch::ZoneFileWatch(const std::string& path) : path_(path) {
     const auto slash = path_.rfind('/');
     if (slash == std::string::npos) return;
     name_ = path_.substr(slash + 1);
-    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return;
+    fd_.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!fd_) return;
     const std::string folder = slash == 0 ? "/" : path_.substr(0, slash);
-    folderWatch_ = inotify_add_watch(fd_, folder.c_str(),
+    folderWatch_ = inotify_add_watch(fd_.Get(), folder.c_str(),
                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                          IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
     if (folderWatch_ < 0) {
-        ::close(fd_);
-        fd_ = -1;
+        fd_.Reset();
         return;
     }
     WatchFile();
 }
 
-ZoneFileWatch::~ZoneFileWatch() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool ZoneFileWatch::Changed() {
-    if (fd_ < 0) return true;
+    if (!fd_) return true;
     bool changed = false, lost = false;
     alignas(inotify_event) char buf[4096];
     for (;;) {
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        const ssize_t n = ::read(fd_.Get(), buf, sizeof buf);
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
@@ -159,8 +155,7 @@ bool ZoneFileWatch::Changed() {
     }
     if (lost) {
         // The folder went: no name event would come any more.
-        ::close(fd_);
-        fd_ = -1;
+        fd_.Reset();
     } else if (changed) {
         WatchFile();  // the name may lead to another file now
     }
@@ -169,9 +164,10 @@ bool ZoneFileWatch::Changed() {
 
 void ZoneFileWatch::WatchFile() {
     // Follows the link to the file itself; none while the name leads nowhere.
-    const int wd = inotify_add_watch(fd_, path_.c_str(),
+    const int wd = inotify_add_watch(fd_.Get(), path_.c_str(),
                                      IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
-    if (fileWatch_ >= 0 && fileWatch_ != wd && fileWatch_ != folderWatch_) inotify_rm_watch(fd_, fileWatch_);
+    if (fileWatch_ >= 0 && fileWatch_ != wd && fileWatch_ != folderWatch_)
+        inotify_rm_watch(fd_.Get(), fileWatch_);
     fileWatch_ = wd;
 }
 
@@ -323,10 +319,8 @@ struct LinuxPlatform::Parts {
                                return o;
                            }()};
     // The Programs folder follows the installed applications, refreshed by
-    // this program run as a helper (see main.cpp).
-    ProgramsWatch programs{ProgramsWatch::ApplicationFolders(),
-                           ProgramsWatch::HelperProcess(QCoreApplication::applicationFilePath(),
-                                                        {QStringLiteral("--refresh-programs")})};
+    // the shell's program run as a helper (see main.cpp); none without one.
+    std::unique_ptr<ProgramsWatch> programs;
     // The forms read the user's hive over the machine layer shipped with
     // the program.
     MachineRegistry layered{registry, MachineRegistry::ShippedMachineLayer()};
@@ -343,8 +337,10 @@ struct LinuxPlatform::Parts {
     }};
     KeyGrab keys{x11};
     MenuWatch menus{x11, keys};
-    LinuxFileSystem files{launcher.Drives()};
-    LinuxIcons icons{&launcher.Drives()};
+    // The icons of the files just listed need no lookup of their own.
+    RecentListing listing;
+    LinuxFileSystem files{launcher.Drives(), &listing};
+    LinuxIcons icons{&launcher.Drives(), &listing};
     QtClipboard clipboard;
     LinuxMemoryBlocks memory;
     DriveFileLookup fileLookup{launcher.Drives()};
@@ -359,7 +355,11 @@ void LinuxPlatform::AskAtomsAhead(X11Session& x) {
     xcbutil::AskAhead(x.Connection(), names);
 }
 
-LinuxPlatform::LinuxPlatform(X11Session& x) : parts_(std::make_unique<Parts>(x)) {
+LinuxPlatform::LinuxPlatform(X11Session& x, Options options) : parts_(std::make_unique<Parts>(x)) {
+    if (!options.refreshProgram.isEmpty())
+        parts_->programs = std::make_unique<ProgramsWatch>(
+            ProgramsWatch::ApplicationFolders(),
+            ProgramsWatch::HelperProcess(options.refreshProgram, {QStringLiteral("--refresh-programs")}));
     platform_.registry = &parts_->layered;
     platform_.launcher = &parts_->launcher;
     platform_.screen = &parts_->screen;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QDate>
 #include <QLocale>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -15,9 +17,15 @@ class X11Session;
 
 class LinuxPlatform {
 public:
+    struct Options {
+        // The shell's own program, run with --refresh-programs to bring the
+        // Programs folder up to date while the platform lives; empty (any
+        // other program hosting the platform): no refresh is ever started.
+        QString refreshProgram;
+    };
     // The X parts work through the session (not Available(): without X);
     // it outlives the platform.
-    explicit LinuxPlatform(X11Session& x);
+    explicit LinuxPlatform(X11Session& x, Options options = {});
     ~LinuxPlatform();
     Platform& Get() { return platform_; }
     // Asks the X server now for the atoms the shell's X parts intern as
@@ -52,7 +60,6 @@ public:
 class ZoneFileWatch {
 public:
     explicit ZoneFileWatch(const std::string& path);
-    ~ZoneFileWatch();
     ZoneFileWatch(const ZoneFileWatch&) = delete;
     ZoneFileWatch& operator=(const ZoneFileWatch&) = delete;
     bool Changed();
@@ -60,7 +67,7 @@ public:
 private:
     void WatchFile();
     std::string path_, name_;
-    int fd_ = -1;
+    UniqueFd fd_;  // the inotify instance
     int folderWatch_ = -1;
     int fileWatch_ = -1;
 };

@@ -1,5 +1,7 @@
 #include "platform/linux/Spawn.h"
 
+#include "platform/linux/NativeName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -84,8 +86,14 @@ int PrepareChild(const char* dir) {
 
 SpawnResult SpawnDetached(const QString& program, const QStringList& args, const QString& workDir) {
     SpawnResult result;
+    // A relative path would be looked up from the child's working folder:
+    // it names no program.
+    if (!program.startsWith('/')) {
+        result.error = ENOENT;
+        return result;
+    }
     // Everything the children need is made before the fork.
-    const QByteArray path = QFile::encodeName(program);
+    const QByteArray path = EncodeNativeName(program);
     const QByteArray dir = QFile::encodeName(workDir);
     std::vector<QByteArray> bytes;
     bytes.push_back(path);

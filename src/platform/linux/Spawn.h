@@ -28,7 +28,8 @@ struct SpawnResult {
 // Async-signal-safe. Returns 0, or the errno of a chdir that failed.
 int PrepareChild(const char* dir);
 
-// program: absolute native path; argv[0] is the program's path. workDir:
+// program: absolute native path (any other fails with ENOENT, starting
+// nothing); argv[0] is the program's path. workDir:
 // the started program's working folder, empty for the shell's own.
 SpawnResult SpawnDetached(const QString& program, const QStringList& args,
                           const QString& workDir = QString());
