@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-  libglib2.0-dev libglib2.0-bin libfontconfig-dev libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-composite0-dev libxcb-xinput-dev libxcb-randr0-dev
+  libglib2.0-dev libglib2.0-bin libgnome-menu-3-dev libfontconfig-dev libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev libxcb-composite0-dev libxcb-xinput-dev libxcb-randr0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils
   fonts-liberation fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
@@ -31,12 +31,20 @@ ensure_packages() {
   fi
 }
 
-# build <dir> [cmake options...]
+# build <dir> [cmake options (-D...)...] [targets...]: configures and builds
+# the targets named (all when none is).
 build() {
   local dir=$1
   shift
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  ninja -C "$ROOT/$dir"
+  local options=() targets=()
+  for a in "$@"; do
+    case $a in
+      -*) options+=("$a") ;;
+      *) targets+=("$a") ;;
+    esac
+  done
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  ninja -C "$ROOT/$dir" "${targets[@]}"
 }
 
 # Starts Xvfb (1024x768x24) and openbox on a free display; sets DISPLAY,

@@ -1,9 +1,11 @@
 #include "app/SessionLink.h"
 
+#include "shutdown/Shutting.h"
 #include "startmenu/MainMenu.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
 
+#include <cstdio>
 
 namespace zem {
 
@@ -13,6 +15,29 @@ namespace {
 MainForm* LoadedBar(FormRegistry& forms) {
     MainForm* bar = forms.Peek<MainForm>();
     return bar && !bar->IsDead() ? bar : nullptr;
+}
+
+// Messages while the session ends: one line each on stderr.
+class StderrMessages : public MessageBoxes {
+public:
+    void Show(const QString& text, int, const QString&) override {
+        std::fprintf(stderr, "zembrel: %s\n", qPrintable(text));
+    }
+};
+
+void EndSession(FormRegistry& forms) {
+    static StderrMessages toStderr;
+    Platform& sys = forms.Sys();
+    sys.messages = &toStderr;
+    forms.Dispatch([&forms] {
+        OnErrorGoTo([&] { StoreShellSettings(forms); },
+                    [](const Error& e) {
+                        std::fprintf(stderr, "zembrel: the session ends; settings not saved: %s\n",
+                                     qPrintable(e.Description()));
+                    });
+    });
+    forms.UnloadAll();
+    if (sys.processEnd) sys.processEnd->EndNow();
 }
 
 }  // namespace
@@ -42,6 +67,7 @@ void LinkSession(FormRegistry& forms) {
             CloseMenus(forms);
         });
     };
+    session->sessionEnds = [&forms] { EndSession(forms); };
     session->otherWindowActive = [&forms] {
         forms.Dispatch([&forms] {
             if (LoadedBar(forms)) CloseMenus(forms);

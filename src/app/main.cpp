@@ -3,6 +3,7 @@
 #include "app/SessionLink.h"
 #include "runtime/Runtime.h"
 #include "platform/ShortThread.h"
+#include "platform/linux/Autostart.h"
 #include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     // The shell's own helper: brings the Programs folder up to date and ends.
     if (argc == 2 && std::strcmp(argv[1], "--refresh-programs") == 0)
         return zem::RefreshInstalledPrograms();
+    // The shell's other helper: starts the session's autostart entries.
+    if (argc == 2 && std::strcmp(argv[1], "--autostart") == 0) return zem::RunAutostart();
     const char* bad = nullptr;
     const Action action = ParseArguments(argc, argv, &bad);
     switch (action) {
@@ -177,6 +180,10 @@ int main(int argc, char** argv) {
         if (session->startMenuKey) session->startMenuKey();
     };
     forms.Get<zem::STARTUP>();
+    // With the bar up, the session's autostart entries (once per session).
+    QTimer::singleShot(0, &app, [&x11] {
+        zem::AutostartOncePerSession(x11, QCoreApplication::applicationFilePath());
+    });
     // The font database's thread ended long before; what it freed between
     // blocks the bar keeps goes back to the system, and so does what the
     // start used of the stack.

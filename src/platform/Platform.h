@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QMargins>
 #include <QRect>
 #include <cstdint>
 #include <functional>
@@ -252,6 +253,14 @@ public:
                               int y, int cx, int cy, unsigned flags) = 0;
     // The native handle of a shell window (0 when it has none yet).
     virtual std::uintptr_t NativeHandle(QWidget* window) = 0;
+    // The frame the window manager put round a shell window (left, top,
+    // right, bottom, in the window's own pixels); false while it has none or
+    // it is not known yet (before the window is first shown).
+    virtual bool FrameExtents(QWidget* window, QMargins* extents) {
+        (void)window;
+        (void)extents;
+        return false;
+    }
 
     // Calls `changed` on the UI thread soon after anything the keeper reads
     // here or from the screen may have changed: the foreground window, its
@@ -274,6 +283,9 @@ struct SessionEvents {
     std::function<void()> escape;
     // Another program's window became the active one while a menu is shown.
     std::function<void()> otherWindowActive;
+    // The session ends from outside (SIGTERM, SIGHUP, the display closing).
+    // Expected to end the program.
+    std::function<void()> sessionEnds;
 };
 
 // ---------------------------------------------------------------- file system

@@ -5,9 +5,13 @@
 
 namespace zem {
 
+std::uint64_t EventRouter::nextId_ = 0;
+std::uint64_t EventRouter::lastPress_ = 0;
+std::uint64_t EventRouter::pressBefore_ = 0;
+
 EventRouter::EventRouter(QWidget* widget, Form& owner, Events& events, bool clickOnRelease)
     : QObject(widget), widget_(widget), owner_(owner), events_(events),
-      clickOnRelease_(clickOnRelease) {}
+      clickOnRelease_(clickOnRelease), id_(++nextId_) {}
 
 void EventRouter::Fire(const std::function<void()>& handler) {
     if (owner_.IsDead()) return;
@@ -87,6 +91,8 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         auto* me = static_cast<QMouseEvent*>(event);
         pressed_ = true;
         afterDouble_ = false;
+        pressBefore_ = lastPress_;
+        lastPress_ = id_;
         const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
         const float x = owner_.ToTwipsX(int(me->position().x()));
         const float y = owner_.ToTwipsY(int(me->position().y()));
@@ -112,10 +118,27 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonDblClick: {
         // The second press of a double click raises DblClick only; its
-        // release raises MouseUp without another Click.
+        // release raises MouseUp without another Click. The pair's first
+        // press is the one before this press when this press came as a
+        // press too, else the last one; when it went to another control,
+        // this press is an ordinary one.
+        auto* me = static_cast<QMouseEvent*>(event);
+        const bool pressSeen = pressed_;
+        const std::uint64_t first = pressSeen ? pressBefore_ : lastPress_;
         pressed_ = true;
+        if (first != id_) {
+            afterDouble_ = false;
+            if (pressSeen) return false;
+            pressBefore_ = lastPress_;
+            lastPress_ = id_;
+            const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
+            const float x = owner_.ToTwipsX(int(me->position().x()));
+            const float y = owner_.ToTwipsY(int(me->position().y()));
+            Fire([this, b, s, x, y] { if (events_.MouseDown) events_.MouseDown(b, s, x, y); });
+            return false;
+        }
         afterDouble_ = true;
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (me->button() == Qt::LeftButton)
             Fire([this] { if (events_.DblClick) events_.DblClick(); });
         return false;
     }

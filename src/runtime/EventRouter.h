@@ -1,12 +1,18 @@
 // Turns Qt input events of one widget into the classic event sequence and
 // runs the handlers through the form runtime: a click is MouseDown, MouseUp,
-// Click; a double click is Click then DblClick (Qt also delivers the second
-// press, so MouseDown and MouseUp stay paired), with no second Click.
+// Click; a double click is Click then DblClick, with no second Click (the
+// second press may come as a press and the double-click event, or as the
+// double-click event alone). Qt pairs two quick presses whatever they land
+// on; a double click counts only when both presses went to the same
+// control, otherwise the second press is an ordinary press (MouseDown) with
+// a click of its own.
 #pragma once
 
 #include "runtime/Runtime.h"
 
 #include <QObject>
+
+#include <cstdint>
 
 namespace zem {
 
@@ -24,6 +30,12 @@ private:
     bool clickOnRelease_;
     bool pressed_ = false;
     bool afterDouble_ = false;
+    // Routers are told apart by a number of their own, never reused (a
+    // control's address may be, once it is gone).
+    const std::uint64_t id_;
+    static std::uint64_t nextId_;
+    // The routers the last two presses of the program went to.
+    static std::uint64_t lastPress_, pressBefore_;
 };
 
 // Classic character code of a key event; -1 when the key has none.

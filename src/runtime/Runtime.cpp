@@ -433,6 +433,17 @@ void FormRegistry::UnloadForm(Form& form) {
     Dispatch([&form] { form.Unloaded(); });
 }
 
+void FormRegistry::UnloadAll() {
+    HandlerScope scope(*this);  // every form stays valid until the end
+    // An unload handler may load a form again (the mini window's brings the
+    // bar back); a few rounds take those too, and never loop for good.
+    for (int round = 0; round < 4 && !forms_.empty(); ++round) {
+        std::vector<Form*> loaded;
+        for (auto& [type, form] : forms_) loaded.push_back(form.get());
+        for (Form* form : loaded) UnloadForm(*form);
+    }
+}
+
 void FormRegistry::Dispatch(const std::function<void()>& handler) {
     HandlerScope scope(*this);
     try {

@@ -266,6 +266,9 @@ public:
         if (it != forms_.end()) UnloadForm(*it->second);
     }
     void UnloadForm(Form& form);
+    // Unloads every loaded form, each running its own unload handler; forms
+    // those handlers load again are unloaded too.
+    void UnloadAll();
 
     // Runs an event handler: errors that escape it are reported, never
     // crash the program (the runtime's own to the user, any other exception

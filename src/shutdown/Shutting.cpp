@@ -45,10 +45,8 @@ void Shutting::Form_KeyDown(int& keyCode, int /*shift*/) {
     AbortCountdown();
 }
 
-// Writes the three values of the live state; the first that does not reach
-// the store ends the save with one message, and the load goes on.
-void Shutting::SaveShellSettings() {
-    Registry& reg = *Sys().registry;
+void StoreShellSettings(FormRegistry& forms) {
+    Registry& reg = *forms.Sys().registry;
     // A write the store takes silently is read back, so that a store that
     // cannot be written is reported instead of passing for saved.
     auto store = [&](const QString& name, const RegValue& value, std::int32_t expected) {
@@ -57,19 +55,22 @@ void Shutting::SaveShellSettings() {
         if (!back.IsInteger() || back.Integer() != expected)
             throw Error(errUnrecognized, "The setting " + name + " was not stored");
     };
-    OnErrorGoTo(
-        [&] {
-            // Reaching the check box loads the run dialog hidden when needed.
-            const CheckBox& autorun = Forms().Get<Run>().AutorunCheck;
-            store("Autorun", autorun.Value(), autorun.Value());
-            const CheckBox& easy = Forms().Get<MainForm>().MMEasySwitch;
-            store("StartEasy", easy.Value(), easy.Value());
-            const double top = Forms().Get<MainForm>().Top();
-            store("Position", top, RoundHalfEven(top).value_or(0));
-        },
-        [&](const Error&) {
-            Sys().messages->Show("Couldn't save settings to registry!", vbExclamation);
-        });
+    // Reaching the check box loads the run dialog hidden when needed.
+    const CheckBox& autorun = forms.Get<Run>().AutorunCheck;
+    store("Autorun", autorun.Value(), autorun.Value());
+    const CheckBox& easy = forms.Get<MainForm>().MMEasySwitch;
+    store("StartEasy", easy.Value(), easy.Value());
+    const double top = forms.Get<MainForm>().Top();
+    store("Position", top, RoundHalfEven(top).value_or(0));
+}
+
+// The first value that does not reach the store ends the save with one
+// message, and the load goes on.
+void Shutting::SaveShellSettings() {
+    OnErrorGoTo([&] { StoreShellSettings(Forms()); },
+                [&](const Error&) {
+                    Sys().messages->Show("Couldn't save settings to registry!", vbExclamation);
+                });
 }
 
 void Shutting::AbortCountdown() {

@@ -9,6 +9,11 @@
 
 namespace zem {
 
+// Stores the three settings of the live state (Autorun, StartEasy,
+// Position), reading each back; throws zem::Error at the first that does not
+// reach the store. Reaching the check boxes loads their forms when needed.
+void StoreShellSettings(FormRegistry& forms);
+
 class Shutting : public Form {
 public:
     explicit Shutting(FormRegistry& forms);

@@ -111,7 +111,11 @@ TEST(Install, PutsTheProgramSessionEntriesManPageAndLicenceInPlace) {
     const QByteArray text = script.readAll();
     EXPECT_TRUE(text.startsWith("#!/bin/sh"));
     EXPECT_TRUE(text.contains("openbox"));
-    EXPECT_TRUE(text.contains("exec \"/")) << "runs the installed shell by its full path";
+    EXPECT_TRUE(text.contains("shell=\"/")) << "runs the installed shell by its full path";
+    // The man page's header carries the version.
+    QFile man(d + "/share/man/man1/zembrel.1");
+    ASSERT_TRUE(man.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(man.readLine().contains("\"Zembrel " ZEMBREL_VERSION_TEXT "\""));
     QFile licence(d + "/share/doc/zembrel/LICENSE");
     ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
     EXPECT_TRUE(licence.readAll().contains("The Zembrel developers"));

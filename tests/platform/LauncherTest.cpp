@@ -360,7 +360,8 @@ protected:
         if (defaults)
             env.defaultApp = [](const QString& type) {
                 const std::map<QString, QString> apps{{"text/plain", "editor.desktop"},
-                                                      {"inode/directory", "files.desktop"}};
+                                                      {"inode/directory", "files.desktop"},
+                                                      {"audio/mpeg", "player.desktop"}};
                 const auto it = apps.find(type);
                 return it == apps.end() ? QString() : it->second;
             };
@@ -448,6 +449,23 @@ TEST_F(ResolveTest, DiskCheckingFindsADiskUtility) {
     ExpectPlan(Resolver(), "SCANDSKW.EXE /ALL", {LaunchPlan::Kind::Program, bin + "/gparted", {}});
     MakeExecutable(bin + "/gnome-disks");
     ExpectPlan(Resolver(), "scandskw.exe /ALL", {LaunchPlan::Kind::Program, bin + "/gnome-disks", {}});
+}
+
+// The quick launch's music player: the program really there, else the
+// default application for audio files, else a failure that says so.
+TEST_F(ResolveTest, TheMusicPlayerIsWhatIsThereElseTheAudioDefault) {
+    const QString player = "C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE";
+    ExpectPlan(Resolver(), player, {LaunchPlan::Kind::Program, c + "/PROGRAM FILES/WINAMP/WINAMP.EXE", {}});
+    ASSERT_TRUE(QFile::remove(c + "/PROGRAM FILES/WINAMP/WINAMP.EXE"));
+    ExpectPlan(Resolver(), player, {LaunchPlan::Kind::DefaultApp, "player.desktop", {}});
+    ExpectPlan(Resolver(), "\"c:\\program files\\winamp\\winamp.exe\" C:\\notes.txt",
+               {LaunchPlan::Kind::DefaultApp, "player.desktop", {c + "/notes.txt"}});
+    try {
+        Resolver("/nonexistent", false).Resolve(player);
+        ADD_FAILURE() << "resolved without a player";
+    } catch (const LaunchFailure& f) {
+        EXPECT_EQ(f.Reason(), "no application for audio/mpeg");
+    }
 }
 
 TEST_F(ResolveTest, NothingStartableFails) {

@@ -89,6 +89,29 @@ TEST_F(Runtime, UnloadRunsTheHandlerOnceAndNestedUnloadsDoNothing) {
     EXPECT_EQ(shell.forms.PendingGarbage(), 0u);
 }
 
+// The end of a session: every form's own unload runs once, and a form an
+// unload handler loads again is unloaded too; a cancel cannot keep one for
+// good.
+TEST_F(Runtime, UnloadAllRunsEachUnloadAndTakesFormsLoadedMeanwhile) {
+    Probe& p = shell.forms.Get<Probe>();
+    shell.forms.Get<Other>();
+    int unloads = 0;
+    p.onUnload = [&](int&) {
+        ++unloads;
+        shell.forms.Get<Other>();  // as the mini window's unload brings the bar back
+    };
+    shell.forms.UnloadAll();
+    EXPECT_EQ(unloads, 1);
+    EXPECT_FALSE(shell.forms.IsLoaded<Probe>());
+    EXPECT_FALSE(shell.forms.IsLoaded<Other>());
+
+    Probe& stubborn = shell.forms.Get<Probe>();
+    stubborn.onUnload = [](int& cancel) { cancel = 1; };
+    shell.forms.UnloadAll();  // returns
+    EXPECT_EQ(stubborn.unloads, 4);
+    shell.Settle();
+}
+
 TEST_F(Runtime, CancelledUnloadKeepsTheForm) {
     Probe& p = shell.forms.Get<Probe>();
     p.onUnload = [](int& cancel) { cancel = 1; };
@@ -318,6 +341,15 @@ TEST_F(Runtime, MouseEventsComeInTheClassicOrderOnEveryKindOfControl) {
         EXPECT_EQ(log, (std::vector<std::string>{who + ".Down2", who + ".Up2", who + ".Down2",
                                                  who + ".Up2"}));
     }
+    // Two quick presses on two controls, which Qt pairs into a double click:
+    // the second is a click of its own, on its own control.
+    log.clear();
+    QTest::mouseClick(p.Caption.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(p.Picture.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(p.Picture.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(p.Picture.Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"label.Down1", "label.Up1", "label.Click",
+                                             "image.Down1", "image.Up1", "image.Click"}));
     // A control's events never reach the form under it; the form's own do.
     log.clear();
     QTest::mouseClick(p.Client(), Qt::LeftButton, {}, QPoint(150, 90));

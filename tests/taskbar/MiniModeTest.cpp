@@ -35,7 +35,7 @@ protected:
     MainMini* Mini() { return shell.forms.Peek<MainMini>(); }
     // A real double click on the empty part of the bar.
     void DoubleClickBar() {
-        QTest::mouseDClick(Bar()->Client(), Qt::LeftButton, {}, kEmptyBar);
+        test::DoubleClick(Bar()->Client(), kEmptyBar);
         shell.Settle();
     }
     void ClickMini() {
@@ -102,7 +102,7 @@ TEST_F(MiniMode, TheMiniWindowTakesTheBarsHeight) {
     for (float top : {0.f, 3001.f, 6000.f, 2999.f}) {
         FakeShell s;
         MainForm& bar = StartBarOn(s, top);
-        QTest::mouseDClick(bar.Client(), Qt::LeftButton, {}, kEmptyBar);
+        test::DoubleClick(bar.Client(), kEmptyBar);
         s.Settle();
         ASSERT_TRUE(s.forms.IsLoaded<MainMini>()) << top;
         EXPECT_EQ(s.forms.Peek<MainMini>()->Top(), top);
@@ -122,7 +122,7 @@ TEST_F(MiniMode, AClickOrTheCloseBoxBringsTheBarBackAtTheMiniWindowsTop) {
             SCOPED_TRACE(testing::Message() << (closeBox ? "close box" : "click") << " drop "
                                             << c.dragPx);
             FakeShell s;
-            QTest::mouseDClick(StartShell(s).Client(), Qt::LeftButton, {}, kEmptyBar);
+            test::DoubleClick(StartShell(s).Client(), kEmptyBar);
             s.Settle();
             MainMini* mini = s.forms.Peek<MainMini>();
             ASSERT_NE(mini, nullptr);
@@ -180,7 +180,7 @@ TEST_F(MiniMode, AfterARestoreTheHoverSwitchHoldsTheStoredStartEasy) {
         if (c.stored >= 0) s.registry.PutDword("StartEasy", std::uint32_t(c.stored));
         MainForm& bar = StartShell(s);
         bar.MMEasySwitch.SetValue(c.before);
-        QTest::mouseDClick(bar.Client(), Qt::LeftButton, {}, kEmptyBar);
+        test::DoubleClick(bar.Client(), kEmptyBar);
         s.Settle();
         ASSERT_TRUE(s.forms.IsLoaded<MainMini>()) << c.stored;
         QTest::mouseClick(s.forms.Peek<MainMini>()->Client(), Qt::LeftButton, {}, QPoint(20, 3));
@@ -196,6 +196,11 @@ TEST_F(MiniMode, TheRunDialogStoresItsChoiceOnceWhenCollapsing) {
     run.Show();
     QTest::mouseClick(run.AutorunCheck.Widget(), Qt::LeftButton, {}, QPoint(6, 12));
     ASSERT_EQ(run.AutorunCheck.Value(), 1);
+    // The menus loaded first (a click on the bar closes them, loading them:
+    // the Programs submenu stores its default folder), as the double
+    // click's own first click would.
+    QTest::mouseClick(Bar()->Client(), Qt::LeftButton, {}, kEmptyBar);
+    shell.Settle();
     const int setsBefore = shell.registry.sets;
     DoubleClickBar();
     ASSERT_TRUE(shell.forms.IsLoaded<MainMini>());

@@ -87,7 +87,7 @@ TEST_F(TrayArea, ATrayThatCannotBeHostedShowsNothingAndIsNotGivenUp) {
 TEST_F(TrayArea, MiniModeGivesTheTrayUpAndTheNewBarHostsItAgain) {
     StartBar(0);
     shell.tray.SetCount(1);
-    QTest::mouseDClick(bar->Client(), Qt::LeftButton, {}, QPoint(1200, 10));
+    test::DoubleClick(bar->Client(), QPoint(1200, 10));
     shell.Settle();
     ASSERT_NE(shell.forms.Peek<MainMini>(), nullptr);
     EXPECT_EQ(shell.tray.unhosts, 1);

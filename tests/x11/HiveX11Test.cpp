@@ -53,12 +53,50 @@ TEST(HiveX11, AHandEditedOrReadOnlyHiveIsReadToldOnceAndLeftAsItIs) {
         QThread::msleep(300);
         EXPECT_EQ(MessageBoxes(x, shell.Pid()), 1);
         EXPECT_TRUE(shell.Running());
-        shell.Stop();
         EXPECT_EQ(Read(shell.HivePath()), before);
+        // The end of the session stores the switches where it can; what
+        // the user wrote stays.
+        shell.Stop();
+        const QByteArray after = Read(shell.HivePath());
+        if (c.mode == 0400) {
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_TRUE(after.startsWith(before.left(before.indexOf("[HKEY")))) << after.constData();
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(shell.HivePath()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode);
     }
+}
+
+// With settings that cannot be saved, the mouse resting on Programs makes
+// the first write (the Start Menu folder's default); its notice waits for
+// the click the user makes next, which acts, and comes up once the menus
+// are closed.
+TEST(HiveX11, TheCannotSaveNoticeNeverTakesTheNextClick) {
+    Shell shell;
+    shell.WriteHive(
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n\"Position\"=dword:00000000\n"
+        "\"StartEasy\"=dword:00000000\n");
+    ::chmod(QFile::encodeName(shell.HivePath()).constData(), 0400);
+    Xdo({"mousemove", "1000", "740"});
+    ASSERT_TRUE(shell.Start());
+    Xcb x;
+    const pid_t pid = shell.Pid();
+    QThread::msleep(500);
+    ASSERT_EQ(MessageBoxes(x, pid), 0) << "nothing written at the start";
+    ClickAt(55, 12);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedForm(pid, "MainMenu") != 0; }));
+    Xdo({"mousemove", "105", "245"});  // rest on Programs
+    ASSERT_TRUE(WaitFor([&] { return x.MappedForm(pid, "ShortcutMain") != 0; }));
+    QThread::msleep(500);
+    EXPECT_EQ(MessageBoxes(x, pid), 0) << "not while the menus are open";
+    ClickAt(105, 45);  // Shutdown
+    EXPECT_TRUE(WaitFor([&] { return x.MappedForm(pid, "Shutdown") != 0; }))
+        << "the click on the item acted";
+    EXPECT_TRUE(WaitFor([&] { return MessageBoxes(x, pid) == 1; })) << "told afterwards";
+    QThread::msleep(300);
+    EXPECT_EQ(MessageBoxes(x, pid), 1) << "once";
+    EXPECT_TRUE(shell.Running());
 }
 
 // The defaults a start writes reach the file in one commit, after the bar is

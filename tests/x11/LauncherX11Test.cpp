@@ -78,9 +78,9 @@ public:
                   "[Default Applications]\n" + type.toUtf8() + "=" + id.toUtf8() + "\n");
     }
     // Runs the probe (with more environment, in a working folder when
-    // given); its first output line.
+    // given); its first output line, and what it wrote to stderr in *err.
     QString Probe(const QStringList& args, const std::map<QString, QString>& extraEnv = {},
-                  const QString& workDir = QString()) {
+                  const QString& workDir = QString(), QString* err = nullptr) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", Config());
@@ -96,6 +96,7 @@ public:
             p.waitForFinished();
             return "timeout";
         }
+        if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0).trimmed();
     }
     std::vector<Record> WaitRecords(size_t n, int ms = 5000) {
@@ -174,10 +175,35 @@ TEST(LauncherX11, WindowsToolsRunTheirAppPathsRecorders) {
     EXPECT_EQ(recs[0].args, QStringList{trash});
     EXPECT_TRUE(recs[1].args.isEmpty());
     // What a missing tool gives: the error, nothing started.
-    EXPECT_TRUE(home.Probe({"run", "1", "C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE"}).startsWith("error"));
     EXPECT_TRUE(home.Probe({"run", "1", "SCANDSKW.EXE /ALL"}).startsWith("error"));
     QThread::msleep(200);
     EXPECT_EQ(ReadRecords(home.Log()).size(), 2u);
+}
+
+// The music icon's player: a program really there through the drive map,
+// else the default application for audio files (a recorder named in
+// mimeapps.list), else an error whose log line says why. No system folder
+// is read, so no installed player ever starts.
+TEST(LauncherX11, TheMusicPlayerIsWhatIsThereElseTheAudioDefault) {
+    const QString player = "C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE";
+    ProbeHome home;
+    const std::map<QString, QString> noSystem{{"XDG_DATA_DIRS", home.Root() + "/nosys"}};
+    QString err;
+    EXPECT_TRUE(home.Probe({"run", "1", player}, noSystem, QString(), &err).startsWith("error"));
+    EXPECT_TRUE(err.contains("no application for audio/mpeg")) << err.toStdString();
+    home.DefaultApp("audio/mpeg", "zem-player.desktop", Recorder() + " " + home.Log() + " player");
+    ASSERT_TRUE(home.Probe({"run", "1", player}, noSystem).startsWith("pid "));
+    auto recs = home.WaitRecords(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].args, QStringList{"player"});
+    // A player installed where the path points comes first.
+    const QString real = home.Data() + "/zembrel/drive_c/PROGRAM FILES/WINAMP/WINAMP.EXE";
+    WriteText(real, "#!/bin/sh\nexec " + Recorder() + " " + home.Log().toUtf8() + " real\n");
+    QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(home.Probe({"run", "1", player}, noSystem).startsWith("pid "));
+    recs = home.WaitRecords(2);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[1].args, QStringList{"real"});
 }
 
 // ------------------------------------------------------------------ documents

@@ -35,7 +35,9 @@ TEST(ProgramsFolderX11, EntriesInstalledOrRemovedWhileTheShellRunsShowWithoutARe
     Shell shell;
     const QString system = shell.Home() + "/system";  // stands in for /usr/share
     WriteEntry(system + "/applications/zem-editor.desktop", "Zem Editor", "Utility;TextEditor;");
-    const std::map<QString, QString> env{{"XDG_DATA_DIRS", system}};
+    // No system menu (XDG_CONFIG_DIRS): the category table lays the folder out.
+    const std::map<QString, QString> env{{"XDG_DATA_DIRS", system},
+                                         {"XDG_CONFIG_DIRS", shell.Home() + "/sysconfig"}};
     ASSERT_TRUE(shell.Start(env));
     const QString programs = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";
     const QString editor = programs + "/Accessories/Zem Editor.desktop";

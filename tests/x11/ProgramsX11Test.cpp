@@ -54,7 +54,9 @@ protected:
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App "
             "Paths\\EXPLORER.EXE]\n@=\"" + rec + " " + QFile::encodeName(ExplorerLog()) + "\"\n");
         Pointer(1000, 740);
-        ASSERT_TRUE(shell.Start({{"XDG_DATA_DIRS", SystemData()}}));
+        // No system menu (XDG_CONFIG_DIRS): the category table lays Programs out.
+        ASSERT_TRUE(shell.Start({{"XDG_DATA_DIRS", SystemData()},
+                                 {"XDG_CONFIG_DIRS", shell.Home() + "/sysconfig"}}));
         pid = shell.Pid();
         // The Programs folder is brought up to date just after the start.
         const QString programs = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";

@@ -159,6 +159,34 @@ TEST_F(ShutdownX11, AClickAbortsAndTheBarComesBackASecondLater) {
     EXPECT_EQ(ExitRuns(), 0);
 }
 
+// The abort made right after the click on the picture, quicker than a double
+// click and without moving: the strip comes up under the pointer (it covers
+// the picture's lower half), and the second press, which Qt pairs with the
+// first, aborts there.
+TEST_F(ShutdownX11, AQuickClickAfterThePictureStillAborts) {
+    Start();
+    const xcb_window_t dialog = OpenDialog();
+    ASSERT_NE(dialog, 0u);
+    const QRect client = x.RootGeometry(dialog);
+    Choose(client, 2);
+    QElapsedTimer since;
+    since.start();
+    // The picture spans 40..101 x 16..71 of the dialog; the strip, in the
+    // middle of the screen, takes its lower part.
+    const QPoint at(client.x() + 70, client.y() + 62);
+    ClickAt(at.x(), at.y());
+    xcb_window_t strip = 0;
+    ASSERT_TRUE(WaitFor([&] { return (strip = x.MappedForm(pid, "Shutting")) != 0; }, 2000));
+    ASSERT_TRUE(x.RootGeometry(strip).contains(at)) << "the strip is under the pointer";
+    Xdo({"click", "1"});
+    ASSERT_LT(since.elapsed(), 400) << "the two clicks make a double click's pair";
+    EXPECT_TRUE(WaitFor([&] { return x.MappedForm(pid, "MainForm") != 0; }, 3000))
+        << "aborted: the bar comes back a second later";
+    EXPECT_EQ(x.MappedForm(pid, "Shutting"), 0u);
+    EXPECT_TRUE(shell.Running());
+    EXPECT_EQ(ExitRuns(), 0);
+}
+
 TEST_F(ShutdownX11, QuitZembrelSavesTheSettingsAndEndsWithoutACommand) {
     Start();
     const xcb_window_t dialog = OpenDialog();

@@ -59,12 +59,13 @@ TEST(TaskbarX11, StoredPositionPlacesTheBar) {
         EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar).y() == c.y; }, 3000))
             << c.hive << " y=" << x.RootGeometry(bar).y();
         EXPECT_EQ(x.RootGeometry(bar).x(), 0);
-        shell.Stop();
+        // The text stays as it was while the shell runs: the start writes
+        // nothing over it (the end of the session stores the bar's place).
         QFile hive(shell.HivePath());
         ASSERT_TRUE(hive.open(QIODevice::ReadOnly));
         const QByteArray text = hive.readAll();
-        // The text stays as it was: nothing is written over it.
         EXPECT_TRUE(text.contains(c.hive)) << text.constData();
+        shell.Stop();
     }
 }
 

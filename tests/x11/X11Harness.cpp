@@ -55,8 +55,11 @@ void ClickAt(int x, int y, int repeat) {
 
 // ------------------------------------------------------------------ xcb
 
-Xcb::Xcb() {
-    conn_ = xcb_connect(nullptr, nullptr);
+Xcb::Xcb() : Xcb(QString()) {}
+
+Xcb::Xcb(const QString& display) {
+    const QByteArray name = display.toLocal8Bit();
+    conn_ = xcb_connect(display.isEmpty() ? nullptr : name.constData(), nullptr);
     if (xcb_connection_has_error(conn_)) {
         xcb_disconnect(conn_);
         conn_ = nullptr;
@@ -219,7 +222,7 @@ void EndChild(pid_t& pid) {
 
 }  // namespace
 
-OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig) {
+OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig, bool windowManager) {
     const char* now = std::getenv("DISPLAY");
     hadDisplay_ = now != nullptr;
     if (now) before_ = now;
@@ -250,6 +253,11 @@ OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig) {
     if (number.isEmpty()) return;
     name_ = ":" + QString::fromLatin1(number);
     setenv("DISPLAY", name_.toLatin1().constData(), 1);
+    if (!windowManager) {
+        Xcb x;
+        ok_ = x.Ok();
+        return;
+    }
     wm_ = fork();
     if (wm_ == 0) {
         const int null = open("/dev/null", O_WRONLY);
@@ -270,9 +278,13 @@ OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig) {
           });
 }
 
-OwnDisplay::~OwnDisplay() {
+void OwnDisplay::Stop() {
     EndChild(wm_);
     EndChild(server_);
+}
+
+OwnDisplay::~OwnDisplay() {
+    Stop();
     if (hadDisplay_)
         setenv("DISPLAY", before_.constData(), 1);
     else
@@ -333,7 +345,8 @@ bool Shell::Start(const std::map<QString, QString>& extraEnv) {
         _exit(127);
     }
     if (pid_ < 0) return false;
-    Xcb x;
+    const auto display = extraEnv.find("DISPLAY");
+    Xcb x(display == extraEnv.end() ? QString() : display->second);
     return WaitFor([&] {
         const xcb_window_t w = x.FormWindow(pid_, "MainForm");
         return w && x.Viewable(w);
@@ -398,3 +411,4 @@ bool WaitDrawn(Xcb& x, xcb_window_t w, int timeoutMs) {
 }
 
 }  // namespace zem::x11
+

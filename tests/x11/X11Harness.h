@@ -33,6 +33,8 @@ void ClickAt(int x, int y, int repeat = 1);
 class Xcb {
 public:
     Xcb();
+    // A connection to another display (":5").
+    explicit Xcb(const QString& display);
     ~Xcb();
     bool Ok() const { return conn_ != nullptr; }
     xcb_connection_t* Conn() const { return conn_; }
@@ -76,16 +78,20 @@ int Popups(Xcb& x, pid_t pid);
 // for sizes and keyboard maps the shared display does not have. While it
 // lives, $DISPLAY names it, so that Xcb, Shell and xdotool made after it use
 // it; the shared one is named again when it ends. openboxConfig: an rc.xml
-// for openbox, or empty for its default.
+// for openbox, or empty for its default; windowManager false: none runs.
 class OwnDisplay {
 public:
-    OwnDisplay(int width, int height, const QString& openboxConfig = QString());
+    OwnDisplay(int width, int height, const QString& openboxConfig = QString(),
+               bool windowManager = true);
     ~OwnDisplay();
     OwnDisplay(const OwnDisplay&) = delete;
     OwnDisplay& operator=(const OwnDisplay&) = delete;
-    // Both the server and the window manager are up.
+    // Both the server and the window manager (when asked for) are up.
     bool Ok() const { return ok_; }
     QString Name() const { return name_; }
+    pid_t WindowManagerPid() const { return wm_; }
+    // Ends the window manager, then the server (the display goes away).
+    void Stop();
 
 private:
     pid_t server_ = -1, wm_ = -1;
@@ -126,6 +132,7 @@ private:
     QTemporaryDir home_;
     pid_t pid_ = -1;
 };
+
 
 // A part of a window (window coordinates) as the screen shows it; a null
 // image when it cannot be read.

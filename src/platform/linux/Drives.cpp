@@ -243,7 +243,7 @@ void RefreshProgramsFolder(const QString& programs, const std::vector<MenuEntry>
     QSet<QString> made;
     for (const MenuEntry& e : entries) {
         if (e.desktopFile.isEmpty()) continue;
-        const QString folder = ProgramsFolderFor(e.categories);
+        const QString folder = e.folder.isEmpty() ? ProgramsFolderFor(e.categories) : LinkName(e.folder);
         const QString dir = programs + '/' + folder;
         if (!Exists(dir)) {
             QDir().mkpath(dir);

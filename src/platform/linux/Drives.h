@@ -83,6 +83,7 @@ struct MenuEntry {
     QString name;         // the name it is shown by
     QString desktopFile;  // absolute path of its desktop entry
     QStringList categories;
+    QString folder = {};  // the folder the system's menu files it under; empty: the table's
 };
 
 // The Programs folder a freedesktop category list files an entry under: the

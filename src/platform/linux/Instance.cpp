@@ -83,14 +83,8 @@ bool SendToRunningShell(InstanceCommand command, QString* why) {
         if (why) *why = QStringLiteral("no Zembrel shell runs on display %1").arg(DisplayName());
         return false;
     }
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = owner;
-    ev.type = xcbutil::Intern(c, kCommandName);
-    ev.data.data32[0] = uint32_t(command);
-    xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcbutil::SendClientMessage(c, owner, owner, xcbutil::Intern(c, kCommandName), XCB_EVENT_MASK_NO_EVENT,
+                               uint32_t(command));
     // A round trip makes sure the message has left before we disconnect.
     MakeReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);

@@ -54,7 +54,7 @@ QString WhyNotAProgram(const QString& word, const DriveMap* drives) {
 
 enum Tool {
     Browser, PlainText, FileManager, Terminal, Mixer, DateTime, HiveEditor, PowerOff, DiskCheck,
-    SystemInfo
+    SystemInfo, MusicPlayer
 };
 
 struct ToolName {
@@ -78,6 +78,9 @@ constexpr ToolName kWindowsTools[] = {
     {"RUNDLL32.EXE USER.EXE,exitwindows", true, PowerOff},
     // System Information, by name and where the machine layer says it lives.
     {"MSINFO32.EXE", false, SystemInfo},
+    // The quick launch's music player: what is really there, else the
+    // default application for audio files.
+    {"C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE", false, MusicPlayer},
     {"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\MSINFO32.EXE", false, SystemInfo},
 };
 
@@ -140,6 +143,7 @@ static QString ToolMissing(int tool) {
     case FileManager: return QStringLiteral("no application for inode/directory (no file manager)");
     case Terminal: return QStringLiteral("no terminal emulator installed");
     case Mixer: return QStringLiteral("no volume mixer installed");
+    case MusicPlayer: return QStringLiteral("no application for audio/mpeg");
     case DateTime: return QStringLiteral("no date and time settings program installed");
     case PowerOff:
     case DiskCheck:
@@ -287,6 +291,14 @@ std::optional<LaunchPlan> LaunchResolver::FromTool(int tool, const QStringList& 
         }
         return firstOnPath(kDiskCheckers, QStringList());
     case SystemInfo: return firstOnPath(kSystemInfo, translated);
+    case MusicPlayer:
+        if (auto p = FindProgram(QStringLiteral("C:\\PROGRAM FILES\\WINAMP\\WINAMP.EXE"))) {
+            LaunchPlan plan;
+            plan.program = *p;
+            plan.args = translated;
+            return plan;
+        }
+        return defaultApp("audio/mpeg", translated);
     case HiveEditor:
         if (env_.hivePath.isEmpty()) return std::nullopt;
         return defaultApp("text/plain", QStringList{env_.hivePath});

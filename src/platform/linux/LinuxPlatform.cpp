@@ -18,6 +18,7 @@
 #include "platform/linux/LinuxTray.h"
 #include "platform/linux/ProgramsWatch.h"
 #include "platform/linux/RecentListing.h"
+#include "platform/linux/SessionEnd.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/linux/XcbUtil.h"
@@ -240,6 +241,33 @@ void QtMessageBoxes::Show(const QString& text, int icon, const QString& title) {
     if (before && before->isVisible() && QApplication::activeWindow() != before) before->activateWindow();
 }
 
+bool QuietNotices::Busy() {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return true;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+    // The shell's menus: unmanaged windows above the others.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::BypassWindowManagerHint)) return true;
+    return false;
+}
+
+void QuietNotices::Post(const QString& text) {
+    waiting_ << text;
+    ShowWhenQuiet();
+}
+
+void QuietNotices::ShowWhenQuiet() {
+    if (checking_) return;
+    checking_ = true;
+    QTimer::singleShot(Busy() ? 250 : 0, qApp, [this] {
+        checking_ = false;
+        if (waiting_.isEmpty()) return;
+        if (Busy()) return ShowWhenQuiet();
+        const QString text = waiting_.takeFirst();
+        boxes_.Show(text, vbExclamation, QString());
+        if (!waiting_.isEmpty()) ShowWhenQuiet();
+    });
+}
+
 // ------------------------------------------------------------------ clipboard
 
 void QtClipboard::Empty() {
@@ -277,12 +305,11 @@ struct LinuxPlatform::Parts {
     explicit Parts(X11Session& x) : x11(x) {}
     X11Session& x11;
     QtMessageBoxes messages;
-    FileRegistry registry{FileRegistry::DefaultPath(), [this](const QString& problem) {
-                              // Told once the bar is up, not in the middle of a read.
-                              QTimer::singleShot(0, qApp, [this, problem] {
-                                  messages.Show(problem, vbExclamation, QString());
-                              });
-                          }};
+    // Told once the bar is up and the user is not in the middle of a click,
+    // not in the middle of a read or a write.
+    QuietNotices notices{messages};
+    FileRegistry registry{FileRegistry::DefaultPath(),
+                          [this](const QString& problem) { notices.Post(problem); }};
     // Creates the drive map and drive_c on a first start.
     LinuxLauncher launcher{&registry, [this] {
                                LinuxLauncher::Options o;
@@ -304,6 +331,10 @@ struct LinuxPlatform::Parts {
     ScreenWindows screenWindows{windows};
     BarStruts struts{x11};
     SessionEvents session;
+    // SIGTERM, SIGHUP and the display closing end the session.
+    SessionEndWatch sessionEnd{[this] {
+        if (session.sessionEnds) session.sessionEnds();
+    }};
     KeyGrab keys{x11};
     MenuWatch menus{x11, keys};
     // The icons of the files just listed need no lookup of their own.

@@ -110,6 +110,25 @@ public:
     void Show(const QString& text, int icon, const QString& title) override;
 };
 
+// The store's own notices (a hive that cannot be saved or read) come from
+// any write, also one a mere hover makes; shown at once, the box would take
+// the click the user is making. They wait for a quiet moment instead: no
+// mouse button held, no menu of the shell open, no other box up. Checked a
+// few times a second only while a notice waits.
+class QuietNotices {
+public:
+    explicit QuietNotices(MessageBoxes& boxes) : boxes_(boxes) {}
+    void Post(const QString& text);
+    // Whether the user is in the middle of something a box would interrupt.
+    static bool Busy();
+
+private:
+    void ShowWhenQuiet();
+    MessageBoxes& boxes_;
+    QStringList waiting_;
+    bool checking_ = false;
+};
+
 // The system clipboard through Qt.
 class QtClipboard : public Clipboard {
 public:

@@ -32,6 +32,9 @@ public:
     void SetWindowPos(std::uintptr_t window, std::uintptr_t insertAfter, int x, int y, int cx,
                       int cy, unsigned flags) override;
     std::uintptr_t NativeHandle(QWidget* window) override { return x11_.NativeHandle(window); }
+    bool FrameExtents(QWidget* window, QMargins* extents) override {
+        return x11_.FrameExtents(window, extents);
+    }
     std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override {
         return x11_.WatchChanges(std::move(changed));
     }

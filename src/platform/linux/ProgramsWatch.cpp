@@ -2,6 +2,7 @@
 
 #include "platform/linux/Drives.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/SystemMenu.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -133,8 +134,10 @@ int RefreshInstalledPrograms() {
     if (::nice(10) == -1) {
         // Runs at the usual priority then.
     }
-    RefreshProgramsFolder(DriveMap::DefaultBase() + "/drive_c/WINDOWS/Start Menu/Programs",
-                          LinuxLauncher::InstalledApplications());
+    // Laid out by the system's menu where it has one, else by the category table.
+    std::optional<std::vector<MenuEntry>> entries = SystemMenuApplications();
+    if (!entries) entries = LinuxLauncher::InstalledApplications();
+    RefreshProgramsFolder(DriveMap::DefaultBase() + "/drive_c/WINDOWS/Start Menu/Programs", *entries);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/linux/XcbUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zem {
@@ -140,6 +141,22 @@ bool X11Windows::Available() const { return s_->conn != nullptr; }
 
 std::uintptr_t X11Windows::NativeHandle(QWidget* window) {
     return window ? std::uintptr_t(window->winId()) : 0;
+}
+
+bool X11Windows::FrameExtents(QWidget* window, QMargins* extents) {
+    if (!Available() || !window || !window->testAttribute(Qt::WA_WState_Created)) return false;
+    xcbutil::AtomCache& atoms = s_->x.Atoms();
+    atoms.Intern({"_NET_FRAME_EXTENTS"});
+    auto r = xcbutil::MakeReply(xcb_get_property_reply(
+        s_->conn, xcbutil::AskProperty(s_->conn, xcb_window_t(window->winId()), atoms["_NET_FRAME_EXTENTS"], 4),
+        nullptr));
+    const std::vector<uint32_t> v = xcbutil::Values32(r.get());
+    if (v.size() != 4) return false;
+    // The server counts device pixels; the widgets, pixels of their scale.
+    const double ratio = window->devicePixelRatioF() > 0 ? window->devicePixelRatioF() : 1.0;
+    auto logical = [ratio](uint32_t px) { return int(std::lround(px / ratio)); };
+    *extents = QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
+    return true;
 }
 
 std::unique_ptr<ChangeWatch> X11Windows::WatchChanges(std::function<void()> changed) {

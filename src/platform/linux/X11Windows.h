@@ -30,6 +30,8 @@ public:
     void SetWindowPos(std::uintptr_t window, std::uintptr_t insertAfter, int x, int y, int cx,
                       int cy, unsigned flags) override;
     std::uintptr_t NativeHandle(QWidget* window) override;
+    // _NET_FRAME_EXTENTS of the window, in its own (device independent) pixels.
+    bool FrameExtents(QWidget* window, QMargins* extents) override;
     std::unique_ptr<ChangeWatch> WatchChanges(std::function<void()> changed) override;
 
     // False when Qt runs on another platform than xcb (offscreen, Wayland).

@@ -64,22 +64,6 @@ const xcb_visualtype_t* ArgbVisual(const xcb_screen_t* screen) {
     return nullptr;
 }
 
-void SendClientMessage(xcb_connection_t* c, xcb_window_t to, xcb_window_t window, xcb_atom_t type,
-                       std::uint32_t mask, std::uint32_t d0, std::uint32_t d1, std::uint32_t d2,
-                       std::uint32_t d3, std::uint32_t d4) {
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1;
-    ev.data.data32[2] = d2;
-    ev.data.data32[3] = d3;
-    ev.data.data32[4] = d4;
-    xcb_send_event(c, 0, to, mask, reinterpret_cast<const char*>(&ev));
-}
 
 // An icon drawn with its alpha over the bar: its container is rendered off
 // the screen (manual redirection), and this widget of the area paints the
@@ -255,7 +239,7 @@ void XEmbedTray::State::Start() {
     }
     events = x.Subscribe([this](const xcb_generic_event_t* ev) { return Handle(ev); });
     // Tells the icons waiting for a tray that there is one.
-    SendClientMessage(c, s->root, s->root, atoms["MANAGER"], XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+    xcbutil::SendClientMessage(c, s->root, s->root, atoms["MANAGER"], XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                       XCB_CURRENT_TIME, selection, manager, 0, 0);
     xcb_flush(c);
     started = true;
@@ -404,7 +388,7 @@ void XEmbedTray::State::Dock(xcb_window_t icon) {
     xcb_reparent_window(c, icon, entry.container, 0, 0);
     const std::uint32_t size[] = {std::uint32_t(px), std::uint32_t(px)};
     xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    SendClientMessage(c, icon, icon, xembed, XCB_EVENT_MASK_NO_EVENT, XCB_CURRENT_TIME, kEmbeddedNotify, 0,
+    xcbutil::SendClientMessage(c, icon, icon, xembed, XCB_EVENT_MASK_NO_EVENT, XCB_CURRENT_TIME, kEmbeddedNotify, 0,
                       entry.container, 0);
     if (drawsAlpha) {
         xcb_composite_redirect_window(c, entry.container, XCB_COMPOSITE_REDIRECT_MANUAL);

@@ -2,6 +2,7 @@
 //   Reply<T>    owns one xcb reply (or event) and frees it, whatever path is taken;
 //   AtomCache   interns atoms, many at once with one round trip;
 //   Values32    the 32-bit values of a property reply (atoms, windows, cardinals);
+//   SendClientMessage  a 32-bit client message to a window;
 //   SendToRoot  a client message to the window manager, as EWMH asks.
 //
 //   xcbutil::AtomCache atoms(conn);
@@ -153,25 +154,33 @@ private:
 // One atom, once; code that needs several keeps an AtomCache.
 inline xcb_atom_t Intern(xcb_connection_t* c, const char* name) { return AtomCache(c).Get(name); }
 
-// A client message to the root window, the way EWMH asks clients and pagers
-// to talk to the window manager.
-inline void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom_t type,
-                       uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0, uint32_t d3 = 0,
-                       uint32_t d4 = 0) {
+// A 32-bit client message about `window`, sent to `destination` with
+// `mask` (XCB_EVENT_MASK_NO_EVENT: to the destination's creator alone).
+inline void SendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window_t window,
+                              xcb_atom_t type, uint32_t mask, uint32_t d0, uint32_t d1 = 0,
+                              uint32_t d2 = 0, uint32_t d3 = 0, uint32_t d4 = 0) {
     xcb_client_message_event_t ev;
     std::memset(&ev, 0, sizeof ev);
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
-    ev.window = w;
+    ev.window = window;
     ev.type = type;
     ev.data.data32[0] = d0;
     ev.data.data32[1] = d1;
     ev.data.data32[2] = d2;
     ev.data.data32[3] = d3;
     ev.data.data32[4] = d4;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    xcb_send_event(c, 0, destination, mask, reinterpret_cast<const char*>(&ev));
+}
+
+// A client message to the root window, the way EWMH asks clients and pagers
+// to talk to the window manager.
+inline void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom_t type,
+                       uint32_t d0, uint32_t d1 = 0, uint32_t d2 = 0, uint32_t d3 = 0,
+                       uint32_t d4 = 0) {
+    SendClientMessage(c, root, w, type,
+                      XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, d0, d1,
+                      d2, d3, d4);
 }
 
 // Changes the event mask of a window, dropping any error (the window is gone).
