@@ -2,7 +2,8 @@
 # Builds and runs the fuzzers: the hive file (the reader and the
 # line-preserving writer) and the command line (the splitter and the
 # launcher's resolver). fuzz/build.sh [seconds per fuzzer, default 60]
-# Exits non-zero when a fuzzer finds a crash or a broken property.
+# Exits 1 when a fuzzer finds a crash or a broken property, 2 when a fuzzer
+# does not build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -15,9 +16,15 @@ clang++ "${flags[@]}" $qt_cflags fuzz/hive_fuzzer.cpp src/platform/Hive.cpp $qt_
   -o build-fuzz/hive_fuzzer &
 # shellcheck disable=SC2086
 clang++ "${flags[@]}" $qt_cflags fuzz/command_fuzzer.cpp src/platform/Hive.cpp \
-  src/platform/linux/Drives.cpp src/platform/linux/LaunchResolver.cpp $qt_libs \
+  src/platform/CommandWords.cpp src/platform/linux/Drives.cpp src/platform/linux/LaunchResolver.cpp \
+  src/platform/linux/NativeName.cpp $qt_libs \
   -o build-fuzz/command_fuzzer &
-wait -n && wait -n
+built=0
+for _ in 1 2; do wait -n && built=$((built + 1)) || true; done
+if [ "$built" -ne 2 ]; then
+  echo "fuzz/build.sh: a fuzzer did not build" >&2
+  exit 2
+fi
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Zembrel]\n"Position"=dword:00000bb9\n"P"="C:\\\\x"\n"B"=hex:01,02\n' > build-fuzz/corpus/seed.reg
 printf 'Windows Registry Editor Version 5.00\r\n\r\n; c\r\n[HKEY_CURRENT_USER\\X]\r\n"A" = hex(2):41,\\\r\n  42\r\nbad\r\n"N"="J\xfcrgen"' > build-fuzz/corpus/seed2.reg
 printf '\xff\xfeR\0E\0G\0E\0D\0I\0T\0004\0\n\0[\0H\0K\0E\0Y\0_\0U\0S\0E\0R\0S\0]\0\n\0' > build-fuzz/corpus/seed3.reg

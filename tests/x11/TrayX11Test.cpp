@@ -75,6 +75,8 @@ TEST(TrayX11, IconsDockArePaintedClickedAndLeave) {
         Xcb x;
         const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
         ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+        // A second tray manager finds the selection taken, by the shell.
+        EXPECT_EQ(x.StringProperty(TrayOwner(x), "WM_NAME"), "zembrel tray");
         const int slot = 23 * QString(scale).toInt();
 
         QTemporaryDir logs;
