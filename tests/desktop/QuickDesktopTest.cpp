@@ -2,32 +2,11 @@
 // caption toggle, the click and hover rules, the unload, and the pure rules
 // it is built on.
 #include "desktop/DesktopTestKit.h"
-
+#include "helpers/CapturedStderr.h"
 #include "startmenu/MainMenu.h"
-
-
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace zem::test {
 namespace {
-
-// What a function writes to stderr meanwhile.
-QString CapturedStderr(const std::function<void()>& fn) {
-    QTemporaryFile file;
-    if (!file.open()) return QString();
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(file.handle(), 2);
-    fn();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromLocal8Bit(file.readAll());
-}
 
 TEST(DesktopRules, TopForTheBarsSide) {
     const std::pair<float, std::optional<float>> cases[] = {

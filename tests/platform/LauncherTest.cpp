@@ -2,6 +2,7 @@
 // translation and the drive map, what a command line resolves to (fake PATH,
 // App Paths overrides, fake default applications), and real starts of a
 // recorder (literal arguments, no inherited descriptors, exec failures).
+#include "helpers/CapturedStderr.h"
 #include "helpers/RecordLog.h"
 #include "platform/Errors.h"
 #include "platform/Hive.h"
@@ -131,7 +132,10 @@ TEST(FromCurrentFolder, EitherSlashCleaned) {
     } cases[] = {{"a\\b", here + "/a/b"},
                  {"a/b\\c.exe", here + "/a/b/c.exe"},
                  {".\\x\\..\\y", here + "/y"},
-                 {"sub\\", here + "/sub"}};
+                 {"sub\\", here + "/sub"},
+                 // A leading ":" is a folder's name, not one of Qt's resources.
+                 {":\\..\\a", here + "/a"},
+                 {":/x", here + "/:/x"}};
     for (const auto& c : cases) EXPECT_EQ(FromCurrentFolder(c.relative), c.native) << c.relative;
 }
 
@@ -633,20 +637,7 @@ TEST_F(StartTest, FailuresThrowAndStartNothing) {
     EXPECT_TRUE(ReadRecords(log).empty());
 }
 
-// What a function writes to stderr meanwhile.
-QString CapturedStderr(const std::function<void()>& fn) {
-    QTemporaryFile file;
-    if (!file.open()) return QString();
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(file.handle(), 2);
-    fn();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromLocal8Bit(file.readAll());
-}
+using test::CapturedStderr;
 
 TEST_F(StartTest, EveryFailureWritesOneLineToStderr) {
     const struct {

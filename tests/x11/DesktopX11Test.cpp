@@ -23,13 +23,6 @@ namespace {
 
 using test::ReadRecords;
 
-void WriteText(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(text);
-}
-
 // Pixels of an image that are not the list view's white background.
 int Drawn(const QImage& img) {
     int n = 0;

@@ -22,15 +22,6 @@ namespace {
 using test::ReadRecords;
 using test::Record;
 
-void WriteText(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(text);
-}
-
-QByteArray Recorder() { return QByteArray(ZEMBREL_RECORDER); }
-
 // Bar tops: at the top of the screen and at the bottom of a 768-pixel one.
 constexpr int kTopBar = 0;
 constexpr int kBottomBar = (768 - 25) * 15;

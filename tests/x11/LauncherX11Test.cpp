@@ -35,15 +35,6 @@ namespace {
 using test::ReadRecords;
 using test::Record;
 
-void WriteText(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(text);
-}
-
-QByteArray Recorder() { return QByteArray(ZEMBREL_RECORDER); }
-
 // A hive whose exit command and extra App Paths run the recorder.
 QByteArray HiveText(const QString& log, const QStringList& recordedNames = {}) {
     QByteArray text = "REGEDIT4\n\n";

@@ -23,13 +23,6 @@ using test::ReadRecords;
 
 int Px(double twips) { return int(std::lround(twips / 15.0)); }
 
-void WriteText(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(text);
-}
-
 void Pointer(int x, int y) { Xdo({"mousemove", QString::number(x), QString::number(y)}); }
 
 // Rows of the lists are 16 pixels high, inside a one-pixel frame.

@@ -148,13 +148,6 @@ QStringList Environment(pid_t pid) {
     return out;
 }
 
-void WriteFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(text);
-}
-
 // zembrel-session on a display of the test's own, in the shell's temporary
 // home, with no session bus and no desktop named, as a display manager
 // starts it; the system's autostart folder is kept out (XDG_CONFIG_DIRS).
@@ -215,14 +208,14 @@ TEST(SessionScriptX11, StartsWhatTheSessionLacksAndEndsWhatItStarted) {
     const QString log = home.Home() + "/autostart.log";
     const QByteArray rec = QByteArray(ZEMBREL_RECORDER) + " " + QFile::encodeName(log);
     const QString autostart = home.ConfigHome() + "/autostart/";
-    WriteFile(autostart + "rec.desktop",
+    WriteText(autostart + "rec.desktop",
               "[Desktop Entry]\nType=Application\nName=Rec\nExec=" + rec + " started\n");
-    WriteFile(autostart + "hidden.desktop",
+    WriteText(autostart + "hidden.desktop",
               "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\nExec=" + rec + " hidden\n");
-    WriteFile(autostart + "gnome.desktop", "[Desktop Entry]\nType=Application\nName=Gnome\n"
+    WriteText(autostart + "gnome.desktop", "[Desktop Entry]\nType=Application\nName=Gnome\n"
                                            "OnlyShowIn=GNOME;\nExec=" + rec + " gnome\n");
     // A system entry the user's copy turns off.
-    WriteFile(home.Home() + "/sysconfig/autostart/hidden.desktop",
+    WriteText(home.Home() + "/sysconfig/autostart/hidden.desktop",
               "[Desktop Entry]\nType=Application\nName=System\nExec=" + rec + " system\n");
 
     SessionScript session(home);

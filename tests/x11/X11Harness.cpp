@@ -43,6 +43,15 @@ int Run(const QString& program, const QStringList& args, QString* out, int timeo
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+QByteArray Recorder() { return QByteArray(ZEMBREL_RECORDER); }
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(text);
+}
+
 void Xdo(const QStringList& args) {
     const int rc = Run("xdotool", args);
     if (rc != 0) ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << " gave " << rc;

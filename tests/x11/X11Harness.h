@@ -25,6 +25,11 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 int Run(const QString& program, const QStringList& args, QString* out = nullptr,
         int timeoutMs = 10000);
 
+// Writes a file, making its folders; a failure is a test failure.
+void WriteText(const QString& path, const QByteArray& text);
+// The recorder that stands in for started programs (tests/helpers/Recorder.cpp).
+QByteArray Recorder();
+
 // Runs xdotool; a failure is a test failure.
 void Xdo(const QStringList& args);
 // Moves the pointer to (x, y) and clicks the left button repeat times.

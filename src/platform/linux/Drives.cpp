@@ -73,7 +73,9 @@ bool LooksLikeDrivePath(const QString& text) {
 QString FromCurrentFolder(const QString& relative) {
     QString rel = relative;
     rel.replace('\\', '/');
-    return QDir::cleanPath(QDir::current().absoluteFilePath(rel));
+    // Joined by hand: Qt takes a text that starts with ":" for one of its
+    // resources (":/../a" would clean to the relative "a").
+    return QDir::cleanPath(QDir::currentPath() + '/' + rel);
 }
 
 std::optional<WindowsPath> ParseWindowsPath(const QString& text) {
