@@ -852,17 +852,29 @@ std::optional<QByteArray> HiveDocument::WithValue(const QString& path, const QSt
         return out;
     }
     const Lines lines{bytes_, coding_};
-    if (old)
-        return Splice(old->begin, old->end - old->begin, *line + lines.EndingOf(old->end, start_),
-                      old->section, edit);
-    if (map) {
+    QByteArray out;
+    if (old) {
+        out = Splice(old->begin, old->end - old->begin, *line + lines.EndingOf(old->end, start_),
+                     old->section, edit);
+    } else if (map) {
         const int last = std::prev(Sections(lower).second)->section;
         const Section& s = sections_[size_t(last)];
         const QByteArray before = lines.LineEndBefore(s.bodyEnd, start_) ? QByteArray() : LineEnd();
-        return Splice(s.bodyEnd, 0, before + *line + LineEnd(), last, edit);
+        out = Splice(s.bodyEnd, 0, before + *line + LineEnd(), last, edit);
+    } else {
+        out = Splice(lines.End(), 0, KeyStart() + *keyLine + LineEnd() + *line + LineEnd(),
+                     int(sections_.size()) - 1, edit);
     }
-    return Splice(lines.End(), 0, KeyStart() + *keyLine + LineEnd() + *line + LineEnd(),
-                  int(sections_.size()) - 1, edit);
+    if (ReadsOtherwise(out)) {
+        // The edit took away the bytes that made the file Windows-1252: it
+        // becomes UTF-8 as a whole, so that every other value keeps its text.
+        const auto utf8 = AsUtf8();
+        if (!utf8) return std::nullopt;
+        auto whole = utf8->WithValue(path, name, type, data);
+        if (whole && edit) *edit = {0, bytes_.size(), whole->size(), -1};
+        return whole;
+    }
+    return out;
 }
 
 std::optional<QByteArray> HiveDocument::WithKey(const QString& path, Edit* edit) const {
@@ -878,6 +890,12 @@ std::optional<QByteArray> HiveDocument::WithKey(const QString& path, Edit* edit)
     }
     return Splice(Lines{bytes_, coding_}.End(), 0, KeyStart() + *keyLine + LineEnd(),
                   int(sections_.size()) - 1, edit);
+}
+
+bool HiveDocument::ReadsOtherwise(const QByteArray& edited) const {
+    if (coding_ != Encoding::Windows1252) return false;
+    if (!IsValidUtf8(edited.constData() + start_, edited.size() - start_)) return false;
+    return std::any_of(edited.begin() + start_, edited.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
 // What goes before a key added at the end: a line end when the last line

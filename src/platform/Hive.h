@@ -162,6 +162,10 @@ private:
     // the index; the last line's number, -1 when the header is missing.
     int Scan(qsizetype pos, qsizetype to, int lineNo, bool* header, QString* error);
     std::optional<HiveDocument> AsUtf8() const;
+    // Whether bytes made from this Windows-1252 document by an edit would
+    // read in another encoding (they became valid UTF-8 with bytes above
+    // 127), and so mean other characters elsewhere.
+    bool ReadsOtherwise(const QByteArray& edited) const;
 
     QByteArray bytes_;
     Encoding coding_ = Encoding::Utf8;

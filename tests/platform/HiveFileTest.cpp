@@ -168,6 +168,35 @@ TEST(Regedit4, SkipsEachLineItCannotReadAndReadsTheRest) {
     EXPECT_TRUE(doc->HasKey("HKEY_LOCAL_MACHINE"));  // the parent of a key
 }
 
+// A Windows-1252 file whose one byte that is not UTF-8 goes with an edit:
+// read again, it would be UTF-8 and "Ã©" elsewhere would turn into "é".
+// The file becomes UTF-8 as a whole instead, and every value keeps its text.
+TEST(HiveDocumentEdits, AnEditThatWouldChangeTheFilesEncodingWritesItInUtf8) {
+    const QByteArray text =
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\X]\n"
+        "\"a\"=\"\xc3\xa9\"\n"    // "Ã©" in Windows-1252, "é" as UTF-8
+        "\"b\"=\"J\xfcrgen\"\n";    // the byte that makes the file Windows-1252
+    const auto doc = HiveDocument::Parse(text);
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_EQ(doc->Coding(), HiveDocument::Encoding::Windows1252);
+    const QString x = "HKEY_LOCAL_MACHINE\\X";
+    const HiveValue a = *doc->Value(x, "a");
+    EXPECT_EQ(a.data, QString::fromUtf8("\xc3\x83\xc2\xa9").toUtf8() + '\0');
+    HiveDocument::Edit edit;
+    const auto bytes = doc->WithValue(x, "b", REG_SZ, QByteArray("Juergen") + '\0', &edit);
+    ASSERT_TRUE(bytes.has_value());
+    const auto again = HiveDocument::Parse(*bytes);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->Coding(), HiveDocument::Encoding::Utf8);
+    EXPECT_EQ(*again->Value(x, "a"), a);
+    EXPECT_EQ(again->Value(x, "b")->data, QByteArray("Juergen") + '\0');
+    EXPECT_EQ(edit.at, 0);  // the whole file was written
+    // An edit that leaves a byte of Windows-1252 changes that line alone.
+    const auto kept = doc->WithValue(x, "c", REG_DWORD, QByteArray(4, '\0'), &edit);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->startsWith(text));
+}
+
 class HiveFile : public ::testing::Test {
 protected:
     QTemporaryDir dir;
