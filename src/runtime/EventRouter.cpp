@@ -75,16 +75,22 @@ int KeyCodeOf(const QKeyEvent& event) {
 
 int ShiftCodeOf(Qt::KeyboardModifiers m) { return ShiftCode(m); }
 
+EventRouter::MouseArgs EventRouter::ArgsOf(const QMouseEvent& me, bool held) const {
+    return {ButtonCode(held ? me.buttons() : me.button()), ShiftCode(me.modifiers()),
+            owner_.ToTwipsX(int(me.position().x())), owner_.ToTwipsY(int(me.position().y()))};
+}
+
+void EventRouter::FireMouseDown(const MouseArgs& a) {
+    Fire([this, a] { if (events_.MouseDown) events_.MouseDown(a.button, a.shift, a.x, a.y); });
+}
+
 bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_ || owner_.IsDead()) return false;
     switch (event->type()) {
     case QEvent::MouseMove: {
         if (!events_.MouseMove) return false;
-        auto* me = static_cast<QMouseEvent*>(event);
-        const int b = ButtonCode(me->buttons()), s = ShiftCode(me->modifiers());
-        const float x = owner_.ToTwipsX(int(me->position().x()));
-        const float y = owner_.ToTwipsY(int(me->position().y()));
-        Fire([this, b, s, x, y] { if (events_.MouseMove) events_.MouseMove(b, s, x, y); });
+        const MouseArgs a = ArgsOf(*static_cast<QMouseEvent*>(event), true);
+        Fire([this, a] { if (events_.MouseMove) events_.MouseMove(a.button, a.shift, a.x, a.y); });
         return false;
     }
     case QEvent::MouseButtonPress: {
@@ -93,25 +99,20 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
         afterDouble_ = false;
         pressBefore_ = lastPress_;
         lastPress_ = id_;
-        const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
-        const float x = owner_.ToTwipsX(int(me->position().x()));
-        const float y = owner_.ToTwipsY(int(me->position().y()));
-        Fire([this, b, s, x, y] { if (events_.MouseDown) events_.MouseDown(b, s, x, y); });
+        FireMouseDown(ArgsOf(*me, false));
         return false;
     }
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
-        const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
-        const float x = owner_.ToTwipsX(int(me->position().x()));
-        const float y = owner_.ToTwipsY(int(me->position().y()));
+        const MouseArgs a = ArgsOf(*me, false);
         // Only the left button clicks; every button has its MouseDown and MouseUp.
         const bool click = clickOnRelease_ && pressed_ && !afterDouble_ &&
                            me->button() == Qt::LeftButton &&
                            widget_->rect().contains(me->position().toPoint());
         pressed_ = false;
         afterDouble_ = false;
-        Fire([this, b, s, x, y, click] {
-            if (events_.MouseUp) events_.MouseUp(b, s, x, y);
+        Fire([this, a, click] {
+            if (events_.MouseUp) events_.MouseUp(a.button, a.shift, a.x, a.y);
             if (click && events_.Click) events_.Click();
         });
         return false;
@@ -131,10 +132,7 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
             if (pressSeen) return false;
             pressBefore_ = lastPress_;
             lastPress_ = id_;
-            const int b = ButtonCode(me->button()), s = ShiftCode(me->modifiers());
-            const float x = owner_.ToTwipsX(int(me->position().x()));
-            const float y = owner_.ToTwipsY(int(me->position().y()));
-            Fire([this, b, s, x, y] { if (events_.MouseDown) events_.MouseDown(b, s, x, y); });
+            FireMouseDown(ArgsOf(*me, false));
             return false;
         }
         afterDouble_ = true;

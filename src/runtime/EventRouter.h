@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class QMouseEvent;
+
 namespace zem {
 
 class EventRouter : public QObject {
@@ -24,6 +26,14 @@ public:
 
 private:
     void Fire(const std::function<void()>& handler);
+    // The classic arguments of a mouse event: button, shift, x and y in twips.
+    struct MouseArgs {
+        int button, shift;
+        float x, y;
+    };
+    // held: the buttons held (a move), else the button that changed.
+    MouseArgs ArgsOf(const QMouseEvent& me, bool held) const;
+    void FireMouseDown(const MouseArgs& a);
     QWidget* widget_;
     Form& owner_;
     Events& events_;
