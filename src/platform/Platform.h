@@ -339,6 +339,11 @@ public:
     // listing within one turn of the event loop. Nothing when it is unknown
     // or the folder cannot be read: its listings are then never reused.
     virtual std::optional<qint64> FolderStamp(const QString&) { return std::nullopt; }
+    // Reads a folder's entries ahead of a listing that is likely to follow
+    // soon, beside the caller, so that the listing finds the system's caches
+    // warm; returns at once. Nothing is kept: every listing reads the folder
+    // itself. Does nothing for a folder that cannot be read.
+    virtual void ReadAhead(const QString&) {}
 };
 
 // ---------------------------------------------------------------- file icons

@@ -190,6 +190,8 @@ public:
     int folderListings = 0, fileListings = 0;
     // The folder of every listing or reading, as asked for.
     QStringList listed;
+    // The folders read ahead, as asked for.
+    QStringList readAhead;
 
     std::vector<DriveInfo> Drives() override;
     QChar CurrentDrive() override { return currentDrive; }
@@ -202,6 +204,7 @@ public:
     FolderEntries ListEntries(const QString& path) override;
     // Changes with every entry added or removed; nothing while unreadable.
     std::optional<qint64> FolderStamp(const QString& path) override;
+    void ReadAhead(const QString& path) override { readAhead << path; }
 
 private:
     static qint64 NextStamp();

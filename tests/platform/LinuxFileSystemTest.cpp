@@ -6,7 +6,12 @@
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/NativeName.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -163,6 +168,91 @@ TEST_F(LinuxFiles, ABigFolderListsInTheSameOrderAsASmallOne) {
     // Qt's own removal of the temporary folder could not name them all.
     for (const QByteArray& n : files) ::unlink(QByteArray(big + "/" + n).constData());
     for (const QByteArray& n : folders) ::rmdir(QByteArray(big + "/" + n).constData());
+}
+
+// A folder of links is typed in parts beside the reading: each link is
+// listed by what it names, a link whose target is gone as a file that is not
+// there, a link to a pipe not at all; the order is that of one sort of every
+// name, as in a folder of plain entries.
+TEST_F(LinuxFiles, AFolderOfLinksListsEachLinkByWhatItNames) {
+    const QString links = c + "/LINKS";
+    ASSERT_TRUE(QDir().mkpath(links + "/plain folder"));
+    Touch(links + "/Plain File.desktop");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(c + "/pipe").constData(), 0600), 0);
+    QStringList folders{"plain folder"}, files{"Plain File.desktop"};
+    QSet<QString> gone;
+    for (int i = 0; i < 1500; ++i) {
+        // Mixed case, and numbers out of order, so that the parts' runs
+        // interleave in the merge.
+        const QString name = QString(i % 2 ? "prog %1" : "Prog %1").arg(i * 7 % 1500);
+        switch (i % 5) {
+        case 0:
+            ASSERT_TRUE(QFile::link(c + "/real", links + '/' + name));
+            folders << name;
+            break;
+        case 1:
+            ASSERT_TRUE(QFile::link(c + "/gone.desktop", links + '/' + name + ".desktop"));
+            files << name + ".desktop";
+            gone << name + ".desktop";
+            break;
+        case 2:
+            ASSERT_TRUE(QFile::link(c + "/pipe", links + '/' + name + ".desktop"));
+            break;
+        default:
+            ASSERT_TRUE(QFile::link(c + "/real/target.desktop", links + '/' + name + ".desktop"));
+            files << name + ".desktop";
+        }
+    }
+    auto sorted = [](QStringList names) {
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            const int c = a.toCaseFolded().compare(b.toCaseFolded());
+            return c != 0 ? c < 0 : a < b;
+        });
+        return names;
+    };
+    RecentListing recent;
+    LinuxFileSystem lfs(*drives, &recent);
+    const FolderEntries e = lfs.ListEntries("C:\\LINKS");
+    EXPECT_TRUE(e.folders == sorted(folders)) << "the links to folders with the folder, in order";
+    EXPECT_TRUE(e.files == sorted(files)) << "the links to files, gone or not, in order";
+    ASSERT_EQ(recent.Count(), std::size_t(e.files.size()));
+    int notThere = 0;
+    for (qsizetype i = 0; i < e.files.size(); ++i) {
+        EXPECT_EQ(recent.Present(std::size_t(i)), !gone.contains(e.files[i])) << e.files[i].toStdString();
+        notThere += !recent.Present(std::size_t(i));
+    }
+    EXPECT_EQ(notThere, 300);
+    EXPECT_TRUE(lfs.ListFolders("C:\\LINKS") == e.folders);
+    EXPECT_TRUE(lfs.ListFiles("C:\\LINKS", "prog 1*.desktop") ==
+                sorted(files.filter(QRegularExpression("^[Pp]rog 1.*\\.desktop$"))));
+}
+
+// Reading a folder ahead changes no listing, does nothing for a folder that
+// cannot be read, and leaves nothing behind once it is done: its thread is
+// joined and its stack unmapped.
+TEST_F(LinuxFiles, AReadingAheadLeavesTheListingsAsTheyAreAndNothingBehind) {
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(QFile::link(c + "/real/target.desktop", programs + QString("/Link %1.desktop").arg(i)));
+    const QString path = "C:\\WINDOWS\\Start Menu\\Programs";
+    const FolderEntries before = Fs().ListEntries(path);
+    auto mappings = [] {
+        QFile maps("/proc/self/maps");
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll().count('\n') : -1;
+    };
+    const qsizetype alone = mappings();
+    Fs().ReadAhead("C:\\NOWHERE");
+    Fs().ReadAhead(path);
+    Fs().ReadAhead(path);  // under way, or done for this state of the folder
+    QElapsedTimer t;
+    t.start();
+    while (mappings() > alone && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_LE(mappings(), alone) << "the reading ahead was not joined";
+    const FolderEntries e = Fs().ListEntries(path);
+    EXPECT_EQ(e.folders, before.folders);
+    EXPECT_EQ(e.files, before.files);
 }
 
 // The stamp follows what the kernel records of a folder: its modification

@@ -4,21 +4,32 @@
 #include "platform/PathRules.h"
 #include "platform/ShortThread.h"
 #include "platform/linux/NativeName.h"
+#include "platform/linux/UniqueFd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace zem {
@@ -119,42 +130,232 @@ QStringList Merged(std::vector<Run> runs, std::vector<bool>* present = nullptr) 
     return out;
 }
 
-// Names read from a folder as the kernel gave them, each ended by a NUL,
-// with what each one is.
-struct RawNames {
-    QByteArray bytes;
-    std::vector<bool> isFolder;
-    std::vector<bool> present;
+// What an entry is: what the folder's own record says, and for a link, or
+// an entry of a file system that records no type, what one status call
+// relative to the folder finds (Types): a link whose target is gone is a
+// file that is not there, an entry of unknown type that cannot be read, or
+// that is neither a folder nor a file, is left out.
+enum class Kind : unsigned char { Folder, File, Link, Unknown, AbsentFile, None };
+
+// The entries of a folder's reading, each its kind (one byte) and its name
+// as the kernel gave it, ended by a NUL, one after the other in mappings of
+// their own that are given back whole when the reading is done: its passing
+// bytes never stay behind as free pages of the heap. Reserved, not taken:
+// only the pages written cost memory.
+class Entries {
+public:
+    static constexpr std::size_t kMapBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kEntryMax = 1 + NAME_MAX + 1;
+    Entries() = default;
+    Entries(const Entries&) = delete;
+    Entries& operator=(const Entries&) = delete;
+    ~Entries() {
+        for (void* m : maps_) ::munmap(m, kMapBytes);
+    }
+    // Room for one more entry, in the same mapping as the one before it
+    // unless that one is full (then false: a part must end there).
+    bool Room() const { return std::size_t(end_ - at_) >= kEntryMax; }
+    // Starts a new mapping.
+    void Grow() {
+        void* m = ::mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        maps_.push_back(m);
+        at_ = static_cast<char*>(m);
+        end_ = at_ + kMapBytes;
+    }
+    char* At() const { return at_; }
+    void Add(const char* name, Kind kind) {
+        const std::size_t len = std::strlen(name) + 1;  // at most NAME_MAX + 1
+        *at_ = char(kind);
+        std::memcpy(at_ + 1, name, len);
+        at_ += 1 + len;
+    }
+
+private:
+    std::vector<void*> maps_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
 };
 
-// One batch of a folder's reading decoded, the files that match pattern
-// and the folders each sorted into a run.
+// A part of a folder's reading: entries one after the other from begin;
+// decoded into the folders and the files that match the pattern, each
+// sorted into a run.
 struct Batch {
-    RawNames raw;
+    explicit Batch(char* at) : begin(at) {}
+    char* begin;
+    std::size_t count = 0;  // entries
+    std::size_t asks = 0;  // entries that take a status call
+    bool sortHere = false;  // sorted by whoever gives it its types
+    bool typed = false, sorted = false;  // under the parts' lock
     Run folders, files;
-    void Sort(bool wantFolders, bool wantFiles, const QString& pattern) {
-        const char* at = raw.bytes.constData();
-        for (std::size_t i = 0; i < raw.isFolder.size(); ++i) {
-            const bool folder = raw.isFolder[i];
-            const std::size_t len = std::strlen(at);
-            QString name = DecodeNativeName(std::string_view(at, len));
-            at += len + 1;
-            if (folder && wantFolders) {
-                folders.push_back(KeyOf(std::move(name)));
-            } else if (!folder && wantFiles && MatchesPattern(name, pattern)) {
-                files.push_back(KeyOf(std::move(name)));
-                files.back().present = raw.present[i];
+    void Added(Kind kind) {
+        ++count;
+        if (kind == Kind::Link || kind == Kind::Unknown) ++asks;
+    }
+    // The status calls; takes nothing from the heap, so that several
+    // threads do them at once without meeting in the allocator (the shell
+    // runs with one malloc arena).
+    void Types(int dfd) {
+        if (asks == 0) return;
+        char* at = begin;
+        for (std::size_t i = 0; i < count; ++i) {
+            char& kindByte = *at;
+            const char* name = at + 1;
+            at += 2 + std::strlen(name);
+            Kind kind = Kind(kindByte);
+            if (kind != Kind::Link && kind != Kind::Unknown) continue;
+            struct stat st;
+            if (::fstatat(dfd, name, &st, 0) == 0)
+                kind = S_ISDIR(st.st_mode) ? Kind::Folder : S_ISREG(st.st_mode) ? Kind::File : Kind::None;
+            else
+                kind = kind == Kind::Link ? Kind::AbsentFile : Kind::None;
+            kindByte = char(kind);
+        }
+    }
+    // The folders and the files that match the pattern, decoded and keyed
+    // onto the ends of the runs given.
+    void Decode(bool wantFolders, bool wantFiles, const QString& pattern, Run& toFolders, Run& toFiles) {
+        const char* at = begin;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Kind kind = Kind(*at);
+            const std::string_view raw(at + 1, std::strlen(at + 1));
+            at += 2 + raw.size();
+            const bool folder = kind == Kind::Folder;
+            if (folder ? !wantFolders : (!wantFiles || (kind != Kind::File && kind != Kind::AbsentFile)))
+                continue;
+            QString name = DecodeNativeName(raw);
+            if (folder) {
+                toFolders.push_back(KeyOf(std::move(name)));
+            } else if (MatchesPattern(name, pattern)) {
+                toFiles.push_back(KeyOf(std::move(name)));
+                toFiles.back().present = kind == Kind::File;
             }
         }
-        raw = RawNames();
+    }
+    // Decoded into runs of its own, sorted.
+    void Sort(bool wantFolders, bool wantFiles, const QString& pattern) {
+        Decode(wantFolders, wantFiles, pattern, folders, files);
         std::sort(folders.begin(), folders.end(), Before);
         std::sort(files.begin(), files.end(), Before);
     }
 };
 
-// A big folder is sorted in batches beside its reading, each on a short
-// thread of its own, so that the reading and the sorting overlap.
+// A folder is read in parts, worked on beside the reading by up to kHelpers
+// short threads (one a spare CPU) and the caller once it has read the
+// folder, so that reading, status calls and sorting overlap. A part holds up
+// to kBatchNames names, decoded and sorted where its types are found; or
+// fewer where kBatchAsks of them take a status call (a folder of links, such
+// as the Programs folder, costs one an entry: a microsecond and more, three
+// when the link was never followed): only the calls are made beside the
+// reading, and the caller decodes and sorts the part, in order, once they
+// are done.
 constexpr std::size_t kBatchNames = 16384;
+constexpr std::size_t kBatchAsks = 256;
+constexpr std::size_t kHelpers = 3;
+
+// The parts read, for the helpers and the caller.
+class Parts {
+public:
+    Parts(int dfd, bool wantFolders, bool wantFiles, const QString& pattern)
+        : dfd_(dfd), wantFolders_(wantFolders), wantFiles_(wantFiles), pattern_(pattern) {}
+    void Put(Batch* b) {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            pending_.push_back(b);
+        }
+        changed_.notify_all();
+    }
+    // No more parts come.
+    void Close() {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Works on the parts not yet taken: with wait, until the parts are
+    // closed (a helper on its own thread), else while there are some.
+    void Work(bool wait) {
+        while (Batch* b = Take(wait)) {
+            b->Types(dfd_);
+            if (b->sortHere) b->Sort(wantFolders_, wantFiles_, pattern_);
+            {
+                const std::lock_guard<std::mutex> lock(m_);
+                b->typed = true;
+                b->sorted = b->sortHere;
+            }
+            changed_.notify_all();
+        }
+    }
+    // Waits until a part's types are found; true when it is sorted too.
+    bool Typed(Batch* b) {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [b] { return b->typed; });
+        return b->sorted;
+    }
+
+private:
+    Batch* Take(bool wait) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (wait) changed_.wait(lock, [this] { return closed_ || !pending_.empty(); });
+        if (pending_.empty()) return nullptr;
+        Batch* b = pending_.front();
+        pending_.pop_front();
+        return b;
+    }
+    const int dfd_;
+    const bool wantFolders_, wantFiles_;
+    const QString& pattern_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<Batch*> pending_;
+    bool closed_ = false;
+};
+
+std::size_t SpareCpus() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
+    return std::size_t(std::max(0, CPU_COUNT(&cpus) - 1));
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The stamp of a folder's status: the entries change the modification time;
+// a change of access rights the status time; another folder at that path
+// the inode.
+qint64 StampOf(const struct stat& st) {
+    auto ns = [](const timespec& t) { return quint64(t.tv_sec) * 1000000000u + quint64(t.tv_nsec); };
+    quint64 h = ns(st.st_mtim);
+    h = h * 0x9E3779B97F4A7C15u ^ ns(st.st_ctim);
+    h = h * 0x9E3779B97F4A7C15u ^ quint64(st.st_ino);
+    h = h * 0x9E3779B97F4A7C15u ^ quint64(st.st_dev);
+    return qint64(h);
+}
+
+// The status of what each link (or entry of unknown type) of an open folder
+// names, as a listing asks for it, with nothing taken from the heap: the
+// names are read into a buffer on the stack.
+void WarmEntries(int dfd) {
+    alignas(struct dirent64) char buf[8192];
+    for (;;) {
+        const ssize_t n = ::getdents64(dfd, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (e->d_name[0] == '.' || (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)) continue;
+            struct stat st;
+            ::fstatat(dfd, e->d_name, &st, 0);
+        }
+    }
+}
+
+// How often a reading ahead is looked at until it is done and joined.
+constexpr int kReapMs = 16;
 
 QString ParentOf(const QString& windows) {
     if (windows.size() <= 3) return QString();
@@ -277,53 +478,78 @@ void LinuxFileSystem::SetCurrentFolder(const QString& path) {
 
 void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringList* files,
                            const QString& pattern) {
+    JoinReadAhead(false);
     const auto at = Locate(path);
     if (!at || !at->exists) throw Error(errPathNotFound, "Path not found");
-    DIR* d = ::opendir(Native(at->native).constData());
-    if (!d) {
+    // Declared before the threads, so that they are joined before the
+    // folder they read is closed.
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(Native(at->native).constData()));
+    if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR) throw Error(errPathNotFound, "Path not found");
         throw Error(errPathFileAccess, "Path/File access error");
     }
-    const int dfd = ::dirfd(d);
+    const int dfd = ::dirfd(dir.get());
+    const bool wantFolders = folders != nullptr, wantFiles = files != nullptr;
+    static const std::size_t spare = std::min(SpareCpus(), kHelpers);
+    Entries entries;
     std::vector<std::unique_ptr<Batch>> batches;
-    std::vector<std::unique_ptr<ShortThread>> sorting;
-    auto batch = std::make_unique<Batch>();
-    while (dirent* e = ::readdir(d)) {
+    Parts parts(dfd, wantFolders, wantFiles, pattern);
+    const std::thread::id caller = std::this_thread::get_id();
+    // Declared after the entries and parts they take: joined before those go.
+    std::vector<std::unique_ptr<ShortThread>> helpers;
+    // On its own thread a helper waits for parts until the reading ends; run
+    // on the caller's (where no thread could be made) it does what is there.
+    const auto help = [&] { parts.Work(std::this_thread::get_id() != caller); };
+    // Closes the parts, also when the reading fails, so that the helpers end
+    // before they are joined.
+    struct Closer {
+        Parts& parts;
+        ~Closer() { parts.Close(); }
+    } const closer{parts};
+    entries.Grow();
+    auto batch = std::make_unique<Batch>(entries.At());
+    const auto next = [&] {
+        batches.push_back(std::move(batch));
+        parts.Put(batches.back().get());
+        if (helpers.size() < spare) helpers.push_back(std::make_unique<ShortThread>(help));
+        batch = std::make_unique<Batch>(entries.At());
+    };
+    while (dirent* e = ::readdir(dir.get())) {
         if (e->d_name[0] == '.') continue;  // hidden, and . and ..
-        bool folder = e->d_type == DT_DIR;
-        bool file = e->d_type == DT_REG;
-        bool present = true;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            // The type from the folder's own entry, else one status call
-            // relative to the folder.
-            struct stat st;
-            if (::fstatat(dfd, e->d_name, &st, 0) == 0) {
-                folder = S_ISDIR(st.st_mode);
-                file = S_ISREG(st.st_mode);
-            } else {
-                file = e->d_type == DT_LNK;  // a link whose target is gone
-                present = false;
-            }
+        Kind kind;
+        if (e->d_type == DT_DIR && wantFolders) kind = Kind::Folder;
+        else if (e->d_type == DT_REG && wantFiles) kind = Kind::File;
+        else if (e->d_type == DT_LNK) kind = Kind::Link;
+        else if (e->d_type == DT_UNKNOWN) kind = Kind::Unknown;
+        else continue;  // not asked for; devices, pipes and sockets are neither
+        if (!entries.Room()) {
+            if (batch->count > 0) next();
+            entries.Grow();
+            batch->begin = entries.At();
         }
-        if (!(folder && folders) && !(file && files)) continue;
-        batch->raw.bytes.append(e->d_name, qsizetype(std::strlen(e->d_name) + 1));
-        batch->raw.isFolder.push_back(folder);
-        batch->raw.present.push_back(present);
-        if (batch->raw.isFolder.size() == kBatchNames) {
-            Batch* b = batch.get();
-            batches.push_back(std::move(batch));
-            sorting.push_back(std::make_unique<ShortThread>(
-                [b, wantFolders = folders != nullptr, wantFiles = files != nullptr, pattern] {
-                    b->Sort(wantFolders, wantFiles, pattern);
-                }));
-            batch = std::make_unique<Batch>();
-        }
+        entries.Add(e->d_name, kind);
+        batch->Added(kind);
+        if (batch->count == kBatchNames) batch->sortHere = true;
+        else if (spare == 0 || batch->asks < kBatchAsks) continue;
+        next();
     }
-    ::closedir(d);
-    batch->Sort(folders != nullptr, files != nullptr, pattern);
     batches.push_back(std::move(batch));
-    sorting.clear();  // joins
+    parts.Put(batches.back().get());
+    parts.Close();
+    parts.Work(false);
+    // The parts not sorted where they were typed are decoded here, in
+    // order as their types come, into one run each for the folders and the
+    // files.
+    Run restFolders, restFiles;
     std::vector<Run> folderRuns, fileRuns;
+    for (const auto& b : batches) {
+        if (!parts.Typed(b.get())) b->Decode(wantFolders, wantFiles, pattern, restFolders, restFiles);
+    }
+    helpers.clear();  // joins
+    std::sort(restFolders.begin(), restFolders.end(), Before);
+    std::sort(restFiles.begin(), restFiles.end(), Before);
+    folderRuns.push_back(std::move(restFolders));
+    fileRuns.push_back(std::move(restFiles));
     for (auto& b : batches) {
         folderRuns.push_back(std::move(b->folders));
         fileRuns.push_back(std::move(b->files));
@@ -361,15 +587,51 @@ std::optional<qint64> LinuxFileSystem::FolderStamp(const QString& path) {
     const auto at = Locate(path);
     struct stat st;
     if (!at || !at->exists || !StatOf(at->native, &st) || !S_ISDIR(st.st_mode)) return std::nullopt;
-    // The entries change the modification time; a change of access rights
-    // the status time; another folder at that path the inode.
-    auto ns = [](const timespec& t) { return quint64(t.tv_sec) * 1000000000u + quint64(t.tv_nsec); };
-    quint64 h = ns(st.st_mtim);
-    h = h * 0x9E3779B97F4A7C15u ^ ns(st.st_ctim);
-    h = h * 0x9E3779B97F4A7C15u ^ quint64(st.st_ino);
-    h = h * 0x9E3779B97F4A7C15u ^ quint64(st.st_dev);
-    return qint64(h);
+    return StampOf(st);
 }
+
+struct LinuxFileSystem::Ahead {
+    UniqueFd dir;
+    std::atomic<bool> done{false};
+    std::optional<ShortThread> thread;  // last: joined before the folder closes
+};
+
+void LinuxFileSystem::ReadAhead(const QString& path) {
+    JoinReadAhead(false);
+    if (ahead_) return;
+    const auto at = Locate(path);
+    if (!at || !at->exists) return;
+    UniqueFd dir(::open(Native(at->native).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (!dir || ::fstat(dir.Get(), &st) != 0) return;
+    // Read ahead in this state already: the caches are warm.
+    if (aheadStamp_ == StampOf(st)) return;
+    aheadStamp_ = StampOf(st);
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->dir = std::move(dir);
+    Ahead* a = ahead_.get();
+    a->thread.emplace([a] {
+        WarmEntries(a->dir.Get());
+        a->done.store(true, std::memory_order_release);
+    });
+    ReapReadAhead();
+}
+
+void LinuxFileSystem::ReapReadAhead() {
+    JoinReadAhead(false);
+    if (!ahead_) return;
+    if (!QCoreApplication::instance()) {
+        JoinReadAhead(true);
+        return;
+    }
+    QTimer::singleShot(kReapMs, &reaper_, [this] { ReapReadAhead(); });
+}
+
+void LinuxFileSystem::JoinReadAhead(bool wait) {
+    if (ahead_ && (wait || ahead_->done.load(std::memory_order_acquire))) ahead_.reset();
+}
+
+LinuxFileSystem::~LinuxFileSystem() { JoinReadAhead(true); }
 
 bool LinuxFileSystem::Exists(const QString& path) {
     const auto at = Locate(path);

@@ -17,7 +17,11 @@
 #include "platform/linux/Drives.h"
 #include "platform/linux/RecentListing.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace zem {
@@ -37,6 +41,13 @@ public:
     bool Exists(const QString& path) override;
     FolderEntries ListEntries(const QString& path) override;
     std::optional<qint64> FolderStamp(const QString& path) override;
+    // On a short thread: the folder's entries, and for each link (or entry
+    // of unknown type) the status of what it names, the calls that make a
+    // listing of links slow on a cold cache. Once for each state of the
+    // folder (its stamp), one reading at a time; the thread is joined as
+    // soon as it is done (or when the next listing starts).
+    void ReadAhead(const QString& path) override;
+    ~LinuxFileSystem() override;
 
     // The native path of a Windows path, spelled as on disk where it exists.
     struct Located {
@@ -54,13 +65,22 @@ private:
     // One pass over a folder: its folders and the files matching the
     // pattern into whichever of the two lists is given. The type of an entry
     // is the folder's own record of it, else one status call relative to the
-    // folder; a big folder's names are sorted in parts beside the reading.
+    // folder; a big folder, or one of many links, is worked on in parts on
+    // short threads beside the reading.
     void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
+    // Joins a reading ahead that is done; with wait, also one under way.
+    void JoinReadAhead(bool wait);
+    // Joins it once it is done, looking again a little later until then.
+    void ReapReadAhead();
+    struct Ahead;
     const DriveMap& drives_;
     RecentListing* recent_;
     QChar currentDrive_ = 'C';
     std::map<QChar, QString> current_;
+    std::unique_ptr<Ahead> ahead_;  // the reading ahead under way
+    std::optional<qint64> aheadStamp_;  // the folder state last read ahead
+    QObject reaper_;                    // the queued checks that join it
 };
 
 }  // namespace zem
