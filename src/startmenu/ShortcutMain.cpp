@@ -11,6 +11,15 @@ namespace {
 const char kDefaultStartMenu[] = "C:\\WINDOWS\\Start Menu\\Programs";
 }
 
+void ReadAheadPrograms(FormRegistry& forms) {
+    const Platform& sys = forms.Sys();
+    if (!sys.registry || !sys.files) return;
+    QString p;
+    ResumeNext([&] { p = GetRegistryValue(*sys.registry, HKEY_LOCAL_MACHINE, kSettingsKey, "StartMenuPath").Text(); });
+    if (p.isEmpty()) p = kDefaultStartMenu;
+    ResumeNext([&] { sys.files->ReadAhead(p); });
+}
+
 ShortcutMain::ShortcutMain(FormRegistry& forms) : Form(forms, "ShortcutMain") {
     // A submenu beside the start menu: borderless, above other windows, not
     // in the task list.

@@ -44,4 +44,9 @@ private:
     void ShowOpenFailure();
 };
 
+// While the start menu is open its Programs submenu is likely next: the
+// folder it opens on is read ahead, so that its first opening finds the
+// system's caches warm (what it lists is read at the opening, as always).
+void ReadAheadPrograms(FormRegistry& forms);
+
 }  // namespace zem

@@ -1,5 +1,6 @@
 // The start button and the hover switch: opening and closing the start menu.
 #include "startmenu/MainMenu.h"
+#include "startmenu/ShortcutMain.h"
 #include "taskbar/BarSide.h"
 #include "taskbar/MainForm.h"
 #include "taskbar/MenuState.h"
@@ -33,6 +34,7 @@ void MainForm::OpenStartMenu() {
     FileName.SetText(QString());
     menu.Show();
     StartButCheck.SetValue(1);
+    ReadAheadPrograms(Forms());
 }
 
 void MainForm::HoverRule() {

@@ -351,6 +351,35 @@ TEST_F(Programs, TheFirstOpeningReadsTheProgramsFolderOnce) {
     EXPECT_EQ(shell.files.listed.count(kPrograms), 2);
 }
 
+// Opening the start menu reads the submenu's folder ahead (the setting's,
+// else the default), without making the submenu or writing the setting; the
+// submenu still reads the folder itself when it opens.
+TEST_F(Programs, OpeningTheStartMenuReadsTheProgramsFolderAhead) {
+    struct Case {
+        const char* what;
+        QString setting;  // empty: missing
+        QString ahead;
+    } cases[] = {
+        {"missing: the default", "", kPrograms},
+        {"a folder on another drive", "D:\\DATA", "D:\\DATA"},
+    };
+    for (const Case& c : cases) {
+        FakeShell s;
+        MakeDisk(s.files);
+        if (!c.setting.isEmpty()) s.registry.PutString("StartMenuPath", c.setting);
+        MainForm& b = StartBarOn(s, 0);
+        s.files.listed.clear();
+        b.OpenStartMenu();
+        EXPECT_EQ(s.files.readAhead, QStringList{c.ahead}) << c.what;
+        EXPECT_FALSE(s.forms.IsLoaded<ShortcutMain>()) << c.what;
+        EXPECT_TRUE(s.files.listed.isEmpty()) << c.what;
+        EXPECT_EQ(StoredText(s.registry, "StartMenuPath"), c.setting) << c.what;
+        Hover(s.forms.Get<MainMenu>().MenuProg);
+        EXPECT_EQ(s.files.listed.count(c.ahead), 1) << c.what;
+        s.Settle();
+    }
+}
+
 TEST_F(Programs, APressInAListTakesTheFocusUntilTheSubmenuHides) {
     ShortcutMain& p = Open();
     QApplication::setActiveWindow(bar->Window());

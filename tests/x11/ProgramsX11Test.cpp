@@ -158,6 +158,37 @@ TEST_F(ProgramsX11, AFolderMadeBetweenTwoOpeningsIsListedAtTheNext) {
     EXPECT_EQ(ReadRecords(AppLog())[0].args, QStringList{"started"});
 }
 
+// A Programs folder of many links, read ahead while the start menu is open
+// and typed in parts: at the first opening a link to a folder is listed
+// with the folders and opens like one, and a link to a file starts its
+// application.
+TEST_F(ProgramsX11, AmongManyLinksALinkToAFolderIsAFolderAtTheFirstOpening) {
+    const QString programs = shell.DataHome() + "/zembrel/drive_c/WINDOWS/Start Menu/Programs";
+    const QString entry = shell.DataHome() + "/applications/zem-recorder.desktop";
+    ASSERT_TRUE(QFile::link(programs + "/Accessories", programs + "/Aa Folder Link"));
+    ASSERT_TRUE(QFile::link(shell.Home() + "/gone.desktop", programs + "/Ab Gone.desktop"));
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(QFile::link(entry, programs + QString("/Zz Probe %1.desktop").arg(i, 3, 10, QChar('0'))));
+
+    // Files: Ab Gone.desktop, Zz Probe 000.desktop, ...
+    const QRect sub = OpenPrograms();
+    ASSERT_FALSE(sub.isNull());
+    ClickAt(sub.x() + 40, sub.y() + RowY(Px(4080), 1));
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 1; }, 8000))
+        << "the second file is not the link to the recorder";
+    ASSERT_TRUE(WaitGone("ShortcutMain"));
+
+    // Rows: c:\, WINDOWS, Start Menu, Programs, Aa Folder Link, Accessories.
+    QThread::msleep(600);
+    const QRect again = OpenPrograms();
+    ASSERT_FALSE(again.isNull());
+    ASSERT_TRUE(OpenFolder(again, 4)) << "the link to a folder did not open as one";
+    ClickAt(again.x() + 40, again.y() + RowY(Px(4080), 0));
+    ASSERT_TRUE(WaitFor([&] { return ReadRecords(AppLog()).size() == 2; }, 8000))
+        << "the folder link's file did not start";
+    EXPECT_EQ(ReadRecords(AppLog())[1].args, QStringList{"started"});
+}
+
 TEST_F(ProgramsX11, WithTheMiniBoxTheShellCollapsesAndStartsTheLink) {
     const QRect sub = OpenPrograms();
     ASSERT_FALSE(sub.isNull());
