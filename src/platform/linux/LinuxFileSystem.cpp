@@ -138,24 +138,26 @@ QStringList Merged(std::vector<Run> runs, std::vector<bool>* present = nullptr) 
 enum class Kind : unsigned char { Folder, File, Link, Unknown, AbsentFile, None };
 
 // The entries of a folder's reading, each its kind (one byte) and its name
-// as the kernel gave it, ended by a NUL, one after the other in mappings of
-// their own that are given back whole when the reading is done: its passing
-// bytes never stay behind as free pages of the heap. Reserved, not taken:
-// only the pages written cost memory.
+// as the kernel gave it, ended by a NUL, one after the other. A small
+// folder's fit in one block of the heap; a bigger one's go on in anonymous
+// mappings of their own, reserved, not taken (only the pages written cost
+// memory), and given back whole when the reading is done, so that its
+// passing bytes never stay behind as free pages of the heap. Entries never
+// move once written: parts of the reading point into them.
 class Entries {
 public:
+    static constexpr std::size_t kFirstBytes = std::size_t(16) << 10;
     static constexpr std::size_t kMapBytes = std::size_t(64) << 20;
     static constexpr std::size_t kEntryMax = 1 + NAME_MAX + 1;
-    Entries() = default;
+    Entries() : first_(new char[kFirstBytes]), at_(first_.get()), end_(at_ + kFirstBytes) {}
     Entries(const Entries&) = delete;
     Entries& operator=(const Entries&) = delete;
     ~Entries() {
         for (void* m : maps_) ::munmap(m, kMapBytes);
     }
-    // Room for one more entry, in the same mapping as the one before it
-    // unless that one is full (then false: a part must end there).
+    // Room for one more entry in the same block as the one before it (else
+    // a part must end there, and Grow start another block).
     bool Room() const { return std::size_t(end_ - at_) >= kEntryMax; }
-    // Starts a new mapping.
     void Grow() {
         void* m = ::mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -173,9 +175,10 @@ public:
     }
 
 private:
+    std::unique_ptr<char[]> first_;
     std::vector<void*> maps_;
-    char* at_ = nullptr;
-    char* end_ = nullptr;
+    char* at_;
+    char* end_;
 };
 
 // A part of a folder's reading: entries one after the other from begin;
@@ -506,7 +509,6 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
         Parts& parts;
         ~Closer() { parts.Close(); }
     } const closer{parts};
-    entries.Grow();
     auto batch = std::make_unique<Batch>(entries.At());
     const auto next = [&] {
         batches.push_back(std::move(batch));
