@@ -481,7 +481,7 @@ void LinuxFileSystem::SetCurrentFolder(const QString& path) {
 
 void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringList* files,
                            const QString& pattern) {
-    JoinReadAhead(false);
+    JoinReadAhead();
     const auto at = Locate(path);
     if (!at || !at->exists) throw Error(errPathNotFound, "Path not found");
     // Declared before the threads, so that they are joined before the
@@ -599,7 +599,7 @@ struct LinuxFileSystem::Ahead {
 };
 
 void LinuxFileSystem::ReadAhead(const QString& path) {
-    JoinReadAhead(false);
+    JoinReadAhead();
     if (ahead_) return;
     const auto at = Locate(path);
     if (!at || !at->exists) return;
@@ -620,20 +620,22 @@ void LinuxFileSystem::ReadAhead(const QString& path) {
 }
 
 void LinuxFileSystem::ReapReadAhead() {
-    JoinReadAhead(false);
-    if (!ahead_) return;
-    if (!QCoreApplication::instance()) {
-        JoinReadAhead(true);
-        return;
-    }
+    JoinReadAhead();
+    // Without an event loop the next listing or reading ahead joins it.
+    if (!ahead_ || !QCoreApplication::instance()) return;
     QTimer::singleShot(kReapMs, &reaper_, [this] { ReapReadAhead(); });
 }
 
-void LinuxFileSystem::JoinReadAhead(bool wait) {
-    if (ahead_ && (wait || ahead_->done.load(std::memory_order_acquire))) ahead_.reset();
+void LinuxFileSystem::JoinReadAhead() {
+    if (ahead_ && ahead_->done.load(std::memory_order_acquire)) ahead_.reset();
 }
 
-LinuxFileSystem::~LinuxFileSystem() { JoinReadAhead(true); }
+LinuxFileSystem::~LinuxFileSystem() {
+    JoinReadAhead();
+    // One still under way (a link into a mount that does not answer) is
+    // never waited for: it owns all it uses and ends with the process.
+    if (ahead_) (void)ahead_.release();
+}
 
 bool LinuxFileSystem::Exists(const QString& path) {
     const auto at = Locate(path);

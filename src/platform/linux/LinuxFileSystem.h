@@ -45,7 +45,8 @@ public:
     // of unknown type) the status of what it names, the calls that make a
     // listing of links slow on a cold cache. Once for each state of the
     // folder (its stamp), one reading at a time; the thread is joined as
-    // soon as it is done (or when the next listing starts).
+    // soon as it is done (or when the next listing starts), and never
+    // waited for.
     void ReadAhead(const QString& path) override;
     ~LinuxFileSystem() override;
 
@@ -69,8 +70,8 @@ private:
     // short threads beside the reading.
     void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
-    // Joins a reading ahead that is done; with wait, also one under way.
-    void JoinReadAhead(bool wait);
+    // Joins a reading ahead that is done.
+    void JoinReadAhead();
     // Joins it once it is done, looking again a little later until then.
     void ReapReadAhead();
     struct Ahead;
