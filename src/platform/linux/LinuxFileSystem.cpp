@@ -280,25 +280,39 @@ public:
     // Works on the parts not yet taken: with wait, until the parts are
     // closed (a helper on its own thread), else while there are some.
     void Work(bool wait) {
-        while (Batch* b = Take(wait)) {
-            b->Types(dfd_);
-            if (b->sortHere) b->Sort(wantFolders_, wantFiles_, pattern_);
-            {
-                const std::lock_guard<std::mutex> lock(m_);
-                b->typed = true;
-                b->sorted = b->sortHere;
-            }
-            changed_.notify_all();
-        }
+        while (Batch* b = Take(wait)) Type(b);
     }
-    // Waits until a part's types are found; true when it is sorted too.
+    // A part with its types found: typed here when no helper has taken it
+    // yet; while a helper works on it, the last part not yet taken is typed
+    // here meanwhile. True when it is sorted too.
     bool Typed(Batch* b) {
         std::unique_lock<std::mutex> lock(m_);
-        changed_.wait(lock, [b] { return b->typed; });
+        while (!b->typed) {
+            const auto at = std::find(pending_.begin(), pending_.end(), b);
+            if (at == pending_.end() && pending_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            Batch* here = at != pending_.end() ? b : pending_.back();
+            pending_.erase(at != pending_.end() ? at : pending_.end() - 1);
+            lock.unlock();
+            Type(here);
+            lock.lock();
+        }
         return b->sorted;
     }
 
 private:
+    void Type(Batch* b) {
+        b->Types(dfd_);
+        if (b->sortHere) b->Sort(wantFolders_, wantFiles_, pattern_);
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            b->typed = true;
+            b->sorted = b->sortHere;
+        }
+        changed_.notify_all();
+    }
     Batch* Take(bool wait) {
         std::unique_lock<std::mutex> lock(m_);
         if (wait) changed_.wait(lock, [this] { return closed_ || !pending_.empty(); });
@@ -538,10 +552,9 @@ void LinuxFileSystem::Scan(const QString& path, QStringList* folders, QStringLis
     batches.push_back(std::move(batch));
     parts.Put(batches.back().get());
     parts.Close();
-    parts.Work(false);
     // The parts not sorted where they were typed are decoded here, in
-    // order as their types come, into one run each for the folders and the
-    // files.
+    // order, each as soon as its types are in (found here where no helper
+    // took it), into one run each for the folders and the files.
     Run restFolders, restFiles;
     std::vector<Run> folderRuns, fileRuns;
     for (const auto& b : batches) {
