@@ -28,7 +28,7 @@ public:
     explicit LinuxFileSystem(const DriveMap& drives, RecentListing* recent = nullptr);
 
     std::vector<DriveInfo> Drives() override;
-    QChar CurrentDrive() override { return currentDrive_; }
+    QChar CurrentDrive() override;
     QString CurrentFolder(QChar drive) override;
     void SetCurrentFolder(const QString& path) override;
     QString FolderPath(const QString& path) override;
@@ -57,8 +57,13 @@ private:
     // folder; a big folder's names are sorted in parts beside the reading.
     void Scan(const QString& path, QStringList* folders, QStringList* files, const QString& pattern);
     QString Label(const QString& root) const;
+    // The drive and folder the program was started in, found at the first
+    // question about the current drive or folder (not on the way to the
+    // first paint).
+    void FindStartFolder();
     const DriveMap& drives_;
     RecentListing* recent_;
+    bool startFolderFound_ = false;
     QChar currentDrive_ = 'C';
     std::map<QChar, QString> current_;
 };
