@@ -8,7 +8,9 @@
 //  - the longest gap between two ticks of a 1 ms timer during the build: how
 //    long the window went without handling its events.
 //
-//   zembrel_desktop_bench [files = 10000] [types = 20] [runs = 3]
+//   zembrel_desktop_bench [files = 1000,10000,100000] [types = 20] [runs = 3]
+// files is one count or several, comma-separated: each size in turn in the
+// same process, with a summary table at the end.
 // With ZEM_BENCH_PARTS set, each run also times the parts alone: the file
 // system listing, the icon lookups, and as many bare yields as a build makes.
 #include "app/STARTUP.h"
@@ -55,7 +57,13 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    std::vector<int> sizes;
+    for (const QString& n : QString(argc > 1 ? argv[1] : "1000,10000,100000").split(','))
+        if (n.toInt() > 0) sizes.push_back(n.toInt());
+    if (sizes.empty()) {
+        std::fprintf(stderr, "usage: zembrel_desktop_bench [files[,files...]] [types] [runs]\n");
+        return 2;
+    }
     const int types = argc > 2 ? std::atoi(argv[2]) : 20;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
 
@@ -79,122 +87,142 @@ int main(int argc, char** argv) {
     zem::LinuxPlatform platform(x11);  // no Programs refresh: that is the shell's own
     zem::FormRegistry forms(platform.Get());
     const QString driveC = home.path() + "/data/zembrel/drive_c";
-    const QString big = driveC + "/BIG";
-    QDir().mkpath(big);
     QDir().mkpath(driveC + "/EMPTY");
-    for (int i = 0; i < files; ++i) {
-        QFile f(big + QString("/file%1.%2").arg(i, 5, 10, QChar('0')).arg(exts[i % nTypes]));
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-    }
-
     forms.Get<zem::STARTUP>();
     Settle(forms);
 
-    // Memory first, in a fresh heap: resident anonymous memory, each time
-    // after freed memory has been handed back (malloc_trim), so that only
-    // what is in use counts.
-    auto inUseKb = [&] {
-        Settle(forms);
-        malloc_trim(0);
-        return AnonKb();
+    struct Row {
+        int files;
+        double list, build, gap, bytesPerFile;
     };
-    const long baseKb = inUseKb();
-    long emptyKb = 0, bigKb = 0, unloadedKb = 0;
-    {
-        zem::QuickDesktop& d = forms.Get<zem::QuickDesktop>();
-        d.Show();
-        forms.Dispatch([&] { d.DesktopDir.SetPath("C:\\EMPTY"); });
-        emptyKb = inUseKb();
-        forms.Dispatch([&] { d.DesktopDir.SetPath("C:\\BIG"); });
-        if (d.Desktopfile.ItemCount() != files) return 1;
-        bigKb = inUseKb();
-        forms.Unload<zem::QuickDesktop>();
-        unloadedKb = inUseKb();
-    }
-    // Once more: what stays is the process's own caches (the MIME database,
-    // the icon theme, one icon per type), not the window's.
-    long againKb = 0;
-    {
-        zem::QuickDesktop& d = forms.Get<zem::QuickDesktop>();
-        d.Show();
-        forms.Dispatch([&] { d.DesktopDir.SetPath("C:\\BIG"); });
-        forms.Unload<zem::QuickDesktop>();
-        againKb = inUseKb();
-    }
-
-    zem::QuickDesktop& desk = forms.Get<zem::QuickDesktop>();
-    desk.Show();
-    forms.Dispatch([&] { desk.DesktopDir.SetPath("C:\\EMPTY"); });
-    Settle(forms);
-
-    // The longest wait between two ticks of the event loop's 1 ms timer.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, longestGap = 0;
-    bool measuring = false;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (measuring) longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start(1);
-
-    std::vector<double> buildMs, listMs, gapMs;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        const QStringList listed =
-            QDir(big).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-        listMs.push_back(t.nsecsElapsed() / 1e6);
-        if (listed.size() != files) return 1;
-
-        if (std::getenv("ZEM_BENCH_PARTS")) {
-            QElapsedTimer p;
-            p.start();
-            const QStringList names = platform.Get().files->ListFiles("C:\\BIG", "*.*");
-            const double fsMs = p.nsecsElapsed() / 1e6;
-            p.restart();
-            for (const QString& n : names) platform.Get().icons->AssociatedIcon("C:\\BIG\\" + n);
-            const double iconMs = p.nsecsElapsed() / 1e6;
-            p.restart();
-            for (int i = 0; i < 3 * files; ++i) forms.DoEvents();
-            std::printf("parts: file system listing %.1f ms, icons %.1f ms, %d yields %.1f ms\n",
-                        fsMs, iconMs, 3 * files, p.nsecsElapsed() / 1e6);
+    std::vector<Row> rows;
+    auto runSize = [&](int files) -> bool {
+        const QString big = driveC + "/BIG" + QString::number(files);
+        const QString bigPath = "C:\\BIG" + QString::number(files);
+        QDir().mkpath(big);
+        for (int i = 0; i < files; ++i) {
+            QFile f(big + QString("/file%1.%2").arg(i, 5, 10, QChar('0')).arg(exts[i % nTypes]));
+            if (!f.open(QIODevice::WriteOnly)) return false;
         }
-        lastTick = clock.nsecsElapsed();
-        longestGap = 0;
-        measuring = true;
-        t.restart();
-        // As a double click in the folder box opens it.
-        forms.Dispatch([&] { desk.DesktopDir.SetPath("C:\\BIG"); });
-        desk.Desktopfile.EnsureVisible(desk.Desktopfile.ItemCount());
-        desk.Desktopfile.Refresh();
-        buildMs.push_back(t.nsecsElapsed() / 1e6);
-        measuring = false;
-        gapMs.push_back(longestGap / 1e6);
-        if (desk.Desktopfile.ItemCount() != files) {
-            std::fprintf(stderr, "the view shows %d items\n", desk.Desktopfile.ItemCount());
-            return 1;
+
+        // Memory first, in a fresh heap: resident anonymous memory, each time
+        // after freed memory has been handed back (malloc_trim), so that only
+        // what is in use counts.
+        auto inUseKb = [&] {
+            Settle(forms);
+            malloc_trim(0);
+            return AnonKb();
+        };
+        const long baseKb = inUseKb();
+        long emptyKb = 0, bigKb = 0, unloadedKb = 0;
+        {
+            zem::QuickDesktop& d = forms.Get<zem::QuickDesktop>();
+            d.Show();
+            forms.Dispatch([&] { d.DesktopDir.SetPath("C:\\EMPTY"); });
+            emptyKb = inUseKb();
+            forms.Dispatch([&] { d.DesktopDir.SetPath(bigPath); });
+            if (d.Desktopfile.ItemCount() != files) return false;
+            bigKb = inUseKb();
+            forms.Unload<zem::QuickDesktop>();
+            unloadedKb = inUseKb();
         }
-        std::printf("run %d: build %.1f ms, QDir listing %.1f ms, longest gap %.1f ms\n", r + 1,
-                    buildMs.back(), listMs.back(), gapMs.back());
+        // Once more: what stays is the process's own caches (the MIME database,
+        // the icon theme, one icon per type), not the window's.
+        long againKb = 0;
+        {
+            zem::QuickDesktop& d = forms.Get<zem::QuickDesktop>();
+            d.Show();
+            forms.Dispatch([&] { d.DesktopDir.SetPath(bigPath); });
+            forms.Unload<zem::QuickDesktop>();
+            againKb = inUseKb();
+        }
+
+        zem::QuickDesktop& desk = forms.Get<zem::QuickDesktop>();
+        desk.Show();
         forms.Dispatch([&] { desk.DesktopDir.SetPath("C:\\EMPTY"); });
         Settle(forms);
-    }
-    const double build = Median(buildMs), list = Median(listMs);
-    std::printf("\n%d files of %d types, median of %d runs\n", files, nTypes, runs);
-    std::printf("build %.1f ms   QDir listing %.1f ms   goal: build <= 3 x listing + 100 = %.1f ms: %s\n",
-                build, list, 3 * list + 100, build <= 3 * list + 100 ? "met" : "NOT met");
-    std::printf("longest gap between handled events: %.1f ms   goal <= 50 ms: %s\n",
-                *std::max_element(gapMs.begin(), gapMs.end()),
-                *std::max_element(gapMs.begin(), gapMs.end()) <= 50 ? "met" : "NOT met");
-    const double perFile = (bigKb - emptyKb) * 1024.0 / files;
-    std::printf("anonymous memory: window with an empty folder +%ld KB over the start; the big "
-                "folder shown +%ld KB more, %.0f bytes per file   goal <= 1024 bytes per file: %s\n",
-                emptyKb - baseKb, bigKb - emptyKb, perFile, perFile <= 1024 ? "met" : "NOT met");
-    std::printf("after unloading: +%ld KB over the start; after a second load, build and unload: "
-                "+%ld KB\n", unloadedKb - baseKb, againKb - baseKb);
+
+        // The longest wait between two ticks of the event loop's 1 ms timer.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longestGap = 0;
+        bool measuring = false;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (measuring) longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        ticker.start(1);
+
+        std::vector<double> buildMs, listMs, gapMs;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            t.start();
+            const QStringList listed =
+                QDir(big).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+            listMs.push_back(t.nsecsElapsed() / 1e6);
+            if (listed.size() != files) return false;
+
+            if (std::getenv("ZEM_BENCH_PARTS")) {
+                QElapsedTimer p;
+                p.start();
+                const QStringList names = platform.Get().files->ListFiles(bigPath, "*.*");
+                const double fsMs = p.nsecsElapsed() / 1e6;
+                p.restart();
+                for (const QString& n : names) platform.Get().icons->AssociatedIcon("C:\\BIG\\" + n);
+                const double iconMs = p.nsecsElapsed() / 1e6;
+                p.restart();
+                for (int i = 0; i < 3 * files; ++i) forms.DoEvents();
+                std::printf("parts: file system listing %.1f ms, icons %.1f ms, %d yields %.1f ms\n",
+                            fsMs, iconMs, 3 * files, p.nsecsElapsed() / 1e6);
+            }
+            lastTick = clock.nsecsElapsed();
+            longestGap = 0;
+            measuring = true;
+            t.restart();
+            // As a double click in the folder box opens it.
+            forms.Dispatch([&] { desk.DesktopDir.SetPath(bigPath); });
+            desk.Desktopfile.EnsureVisible(desk.Desktopfile.ItemCount());
+            desk.Desktopfile.Refresh();
+            buildMs.push_back(t.nsecsElapsed() / 1e6);
+            measuring = false;
+            gapMs.push_back(longestGap / 1e6);
+            if (desk.Desktopfile.ItemCount() != files) {
+                std::fprintf(stderr, "the view shows %d items\n", desk.Desktopfile.ItemCount());
+                return false;
+            }
+            std::printf("run %d: build %.1f ms, QDir listing %.1f ms, longest gap %.1f ms\n", r + 1,
+                        buildMs.back(), listMs.back(), gapMs.back());
+            forms.Dispatch([&] { desk.DesktopDir.SetPath("C:\\EMPTY"); });
+            Settle(forms);
+        }
+        const double build = Median(buildMs), list = Median(listMs);
+        const double gap = *std::max_element(gapMs.begin(), gapMs.end());
+        std::printf("\n%d files of %d types, median of %d runs\n", files, nTypes, runs);
+        std::printf("build %.1f ms   QDir listing %.1f ms   goal: build <= 3 x listing + 100 = %.1f ms: %s\n",
+                    build, list, 3 * list + 100, build <= 3 * list + 100 ? "met" : "NOT met");
+        std::printf("longest gap between handled events: %.1f ms   goal <= 50 ms: %s\n",
+                    gap, gap <= 50 ? "met" : "NOT met");
+        const double perFile = (bigKb - emptyKb) * 1024.0 / files;
+        std::printf("anonymous memory: window with an empty folder +%ld KB over the start; the big "
+                    "folder shown +%ld KB more, %.0f bytes per file   goal <= 1024 bytes per file: %s\n",
+                    emptyKb - baseKb, bigKb - emptyKb, perFile, perFile <= 1024 ? "met" : "NOT met");
+        std::printf("after unloading: +%ld KB over the start; after a second load, build and unload: "
+                    "+%ld KB\n\n", unloadedKb - baseKb, againKb - baseKb);
+        rows.push_back({files, list, build, gap, perFile});
+        QDir(big).removeRecursively();
+        return true;
+    };
+    for (int files : sizes)
+        if (!runSize(files)) return 1;
+
+    std::printf("summary, %d types, median of %d runs\n", nTypes, runs);
+    std::printf("  %8s  %12s  %10s  %12s  %12s\n", "files", "QDir listing", "build", "longest gap",
+                "bytes a file");
+    for (const Row& r : rows)
+        std::printf("  %8d  %9.1f ms  %7.1f ms  %9.1f ms  %12.0f\n", r.files, r.list, r.build, r.gap,
+                    r.bytesPerFile);
     return 0;
 }

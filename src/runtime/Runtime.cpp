@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -458,8 +459,26 @@ void FormRegistry::Dispatch(const std::function<void()>& handler) {
     }
 }
 
+namespace {
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 void FormRegistry::DoEvents() {
+    // Asking the dispatcher whether anything is pending costs as much as a
+    // loop pass (GLib reports its sources ready nearly always), so the
+    // window system is polled by time: input, exposes and timers wait at
+    // most a millisecond, while repaints and queued calls run at once.
+    constexpr std::int64_t kPollEveryNs = 1'000'000;
+    if (SteadyNs() - lastPollNs_ < kPollEveryNs) {
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    lastPollNs_ = SteadyNs();
 }
 
 void FormRegistry::SetScreenMousePointer(int pointer) {

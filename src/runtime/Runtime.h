@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -274,7 +275,9 @@ public:
     // crash the program (the runtime's own to the user, any other exception
     // as one line on stderr); forms discarded meanwhile are freed afterwards.
     void Dispatch(const std::function<void()>& handler);
-    // Lets pending window messages run.
+    // Lets pending window messages run. Posted events (repaints, queued
+    // calls) run at every call; the window system and timers are polled at
+    // most once a millisecond, so a loop that yields per item stays cheap.
     void DoEvents();
     // The mouse pointer over every window of the program (Screen.MousePointer):
     // 0 default, 11 hourglass.
@@ -296,6 +299,7 @@ private:
     int depth_ = 0;
     int screenPointer_ = 0;
     bool collectQueued_ = false;
+    std::int64_t lastPollNs_ = -1'000'000'000;  // steady clock at the last full yield (ns)
     std::unique_ptr<QObject> screenWatch_;  // re-places the forms on monitor changes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
 #include "startmenu/Completion.h"
 
+#include "platform/CommandWords.h"
 #include "runtime/CommonControls.h"
 #include "runtime/Controls.h"
 #include "startmenu/TypedText.h"
@@ -49,13 +50,36 @@ bool IsDrivePath(const QString& t) {
 TabResult CompleteTab(const QString& text, const QStringList& programs,
                       const std::function<QStringList(const QString&)>& foldersOf,
                       const QString& home) {
-    const int blank = int(text.lastIndexOf(' '));
-    const QString before = text.left(blank + 1);
-    const QString word = text.mid(blank + 1);
+    // The word completed is the last one as the command line splits it, so
+    // a quoted path with blanks is one word; a blank at the end starts a
+    // new, empty one.
+    const auto words = SplitTypedCommandWords(text);
+    if (!words) return {text, {}};
+    const bool inWord = !words->empty() && words->back().end == text.size();
+    const qsizetype start = inWord ? words->back().begin : text.size();
+    const QString word = inWord ? words->back().text : QString();
+    const bool quoted = inWord && words->back().quoted;
+    const bool firstWord = words->empty() || (inWord && words->size() == 1);
+    // A word with a quote of its own would not survive being spelled again.
+    if (word.contains('"')) return {text, {}};
+    const QString before = text.left(start);
+    // A completed word is written back quoted when it was quoted or holds a
+    // blank; the quote is closed after a whole program name and left open
+    // after a folder, as the path may go on.
+    auto spell = [&](const QString& w, bool close) -> QString {
+        if (!quoted && std::none_of(w.begin(), w.end(), IsCommandBlank)) return before + w;
+        return before + '"' + w + (close ? "\"" : "");
+    };
+    auto respell = [&](const TabResult& r, bool whole) {
+        TabResult out{r.text == word ? text : spell(r.text, whole && r.choices.isEmpty()), {}};
+        for (const QString& c : r.choices) out.choices << spell(c, whole);
+        return out;
+    };
+
     const int sep = int(std::max(word.lastIndexOf('/'), word.lastIndexOf('\\')));
     const bool path = sep >= 0 || word.startsWith('~') || IsDrivePath(word);
     if (path) {
-        if (word == "~") return {text + '/', {}};
+        if (word == "~") return respell({word + '/', {}}, false);
         const QString folderPart = word.left(sep + 1);
         const QString typed = word.mid(sep + 1);
         const bool drive = IsDrivePath(word);
@@ -68,16 +92,16 @@ TabResult CompleteTab(const QString& text, const QStringList& programs,
         for (const QString& name : foldersOf(folder))
             if (name.startsWith(typed, cs)) matches << name;
         matches.sort(Qt::CaseInsensitive);
-        return Finish(before + folderPart, matches, typed, QString(slash), cs);
+        return respell(Finish(folderPart, matches, typed, QString(slash), cs), false);
     }
-    if (!before.isEmpty() || word.isEmpty()) return {text, {}};
+    if (!firstWord || word.isEmpty()) return {text, {}};
     QStringList matches;
     for (const QString& name : programs)
         if (name.startsWith(word, Qt::CaseInsensitive) &&
             !matches.contains(name, Qt::CaseInsensitive))
             matches << name;
     matches.sort(Qt::CaseInsensitive);
-    return Finish(QString(), matches, word, QString(), Qt::CaseInsensitive);
+    return respell(Finish(QString(), matches, word, QString(), Qt::CaseInsensitive), true);
 }
 
 void TabCompleter::Tab(Form& owner, TextBox& box) {

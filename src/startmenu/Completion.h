@@ -19,12 +19,15 @@ struct TabResult {
     QStringList choices;  // the texts each choice gives, when more than one fits
 };
 
-// The last word of the text (after its last blank) completes as a path when
+// The last word of the text (as the command line splits it: quotes group
+// blanks; a blank at the end starts an empty word) completes as a path when
 // it has a folder part ("/", "\", "~" or a drive); its folders come from
 // foldersOf (a folder given as TypedPath gives it: "~" in the home folder,
 // relative to the home folder), native paths matching by case, drive paths
 // not. A text of one word without a folder part completes as a program name
-// (ignoring case, spelled as the name is).
+// (ignoring case, spelled as the name is). A completed word that was quoted
+// or holds a blank is written quoted: closed after a program name, left open
+// after a folder.
 TabResult CompleteTab(const QString& text, const QStringList& programs,
                       const std::function<QStringList(const QString&)>& foldersOf,
                       const QString& home);

@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace zem::test {
 namespace {
 
@@ -116,11 +119,12 @@ TEST_F(DesktopTest, WhileItBuildsTheViewIsUnboundAndTheStatusNamesTheFolder) {
     EXPECT_EQ(ItemTexts(d.Desktopfile), (QStringList{"A.TXT", "B.TXT"}));
 }
 
-TEST_F(DesktopTest, TheWindowRepaintsDuringABuild) {
+// Yields poll the window system at most once a millisecond; queued calls
+// and repaints asked for by the build itself run at every yield.
+TEST_F(DesktopTest, TheWindowRepaintsAndQueuedCallsRunDuringABuild) {
     shell.files.AddFiles("C:\\DOCS", {"A.TXT", "B.TXT", "C.TXT"});
     SetDesktopPath("C:\\DOCS");
     QuickDesktop& d = Open();
-    // A repaint asked for before the build is done during it, at a yield.
     int paintsDuringBuild = 0;
     struct PaintCounter : QObject {
         int* n;
@@ -130,15 +134,24 @@ TEST_F(DesktopTest, TheWindowRepaintsDuringABuild) {
         }
     } counter;
     counter.n = &paintsDuringBuild;
+    QStringList order;
     shell.icons.whileAsked = [&](const QString& path) {
-        if (path.endsWith("A.TXT")) {
+        const QString name = path.section('\\', -1);
+        order << name;
+        if (name == "A.TXT") {
+            // A queued call runs at the next yield, before the next file.
+            QMetaObject::invokeMethod(qApp, [&] { order << "queued"; }, Qt::QueuedConnection);
+            // A lookup that takes longer than the poll interval: the next
+            // yield handles the window system, so the window repaints.
             d.fStatB.Widget()->installEventFilter(&counter);
             d.fStatB.Widget()->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
     d.FillIconView();
     d.fStatB.Widget()->removeEventFilter(&counter);
     EXPECT_GE(paintsDuringBuild, 1);
+    EXPECT_EQ(order, (QStringList{"A.TXT", "queued", "B.TXT", "C.TXT"}));
 }
 
 TEST_F(DesktopTest, SetStatusText) {

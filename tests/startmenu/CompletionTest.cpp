@@ -8,14 +8,16 @@
 namespace zem::test {
 namespace {
 
-const QStringList kPrograms{"firefox", "file-roller", "NOTEPAD.EXE", "notepad", "gedit", "GEDIT"};
+const QStringList kPrograms{"firefox", "file-roller", "NOTEPAD.EXE", "notepad", "gedit", "GEDIT",
+                            "my tool"};
 
 // Folders by their full path.
 const std::map<QString, QStringList> kFolders{
-    {"/home/me/", {"Documents", "Downloads", "Music"}},
+    {"/home/me/", {"Documents", "Downloads", "Music", "My Files"}},
     {"/home/me/Documents/", {"Letters"}},
     {"/usr/", {"bin", "lib", "lib64", "share"}},
     {"C:\\", {"PROGRAM FILES", "RECYCLED", "WINDOWS"}},
+    {"C:\\PROGRAM FILES\\", {"ACCESSORIES"}},
 };
 
 QStringList FoldersOf(const QString& folder) {
@@ -44,9 +46,21 @@ TEST(Completion, ProgramNamesAndNextFolders) {
         {"/usr/b", "/usr/bin/", {}},
         {"/usr/B", "/usr/B", {}},  // native names keep their case
         {"C:\\win", "C:\\WINDOWS\\", {}},  // drive paths ignore case
-        {"C:\\", "C:\\", {"C:\\PROGRAM FILES\\", "C:\\RECYCLED\\", "C:\\WINDOWS\\"}},
+        {"C:\\", "C:\\", {"\"C:\\PROGRAM FILES\\", "C:\\RECYCLED\\", "C:\\WINDOWS\\"}},
         {"Documents/L", "Documents/Letters/", {}},  // relative to the home folder
         {"gedit no", "gedit no", {}},  // only the first word is a program
+        // Quotes group a word; a completion with a blank gets an opening quote.
+        {"C:\\PRO", "\"C:\\PROGRAM FILES\\", {}},
+        {"\"C:\\PROGRAM FILES\\a", "\"C:\\PROGRAM FILES\\ACCESSORIES\\", {}},
+        {"C:\\\"PROGRAM FILES\"\\a", "\"C:\\PROGRAM FILES\\ACCESSORIES\\", {}},
+        {"gedit ~/My", "gedit \"~/My Files/", {}},
+        {"gedit \"~/M", "gedit \"~/M", {"gedit \"~/Music/", "gedit \"~/My Files/"}},
+        {"gedit \"~/Mu", "gedit \"~/Music/", {}},
+        {"my", "\"my tool\"", {}},  // a whole program name closes its quote
+        {"\"ged", "\"gedit\"", {}},
+        {"gedit ", "gedit ", {}},  // a blank at the end starts an empty word
+        {"  ged", "  gedit", {}},
+        {"gedit a\\\"b", "gedit a\\\"b", {}},  // a quote of its own: left as typed
     };
     for (const Case& c : cases) {
         const TabResult r = CompleteTab(c.typed, kPrograms, FoldersOf, "/home/me");

@@ -55,6 +55,12 @@ bool Exists(Xcb& x, xcb_window_t w) {
     return g != nullptr;
 }
 
+int Depth(Xcb& x, xcb_window_t w) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+        xcb_get_geometry_reply(x.Conn(), xcb_get_geometry(x.Conn(), w), nullptr), &std::free);
+    return g ? g->depth : 0;
+}
+
 xcb_window_t TrayOwner(Xcb& x) {
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> r(
         xcb_get_selection_owner_reply(x.Conn(), xcb_get_selection_owner(x.Conn(), x.Atom("_NET_SYSTEM_TRAY_S0")),
@@ -144,38 +150,94 @@ TEST(TrayX11, AnIconWithAlphaDrawsOnTheBarsColour) {
         << at(left).name().toStdString() << " " << at(right).name().toStdString();
 }
 
-// A real program's status icon (GTK 3's, through the system's Python):
-// docked in a slot of the bar, and its clicks reach it.
-TEST(TrayX11, AGtkStatusIconDocksAndTakesClicks) {
-    Shell shell;
-    ASSERT_TRUE(shell.Start());
-    Xcb x;
-    ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
-    QTemporaryDir logs;
-    const QString log = logs.path() + "/gtk.log";
-    QProcess gtk;
-    gtk.start("/usr/bin/python3", {ZEMBREL_GTK_STATUS_ICON, log});
-    ASSERT_TRUE(gtk.waitForStarted());
-    auto lines = [&] {
-        QFile f(log);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
-                                           : QStringList();
+// A real program's status icon (GTK 3's, through the system's Python), made
+// from a picture whose left half is transparent and right half opaque green:
+// docked in a slot of the bar, drawn there (the green right of the slot's
+// middle, the bar's colour left of it, where the icon is transparent), and
+// its clicks reach it. At scale 1 and 2, and on a server without Composite,
+// where the icons take the screen's own visual and GTK draws them on a
+// parent-relative background.
+TEST(TrayX11, AGtkStatusIconIsDrawnInItsSlotAndTakesClicks) {
+    struct Case {
+        const char* name;
+        int scale, width, height;
+        QStringList serverOptions;
+        int depth;  // the icon's: the tray's 32-bit visual, or the screen's own
     };
-    xcb_window_t w = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        for (const QString& l : lines())
-            if (l.startsWith("embedded ")) w = l.mid(9).toUInt();
-        return w != 0 && x.Viewable(w);
-    }, 10000)) << lines().join('|').toStdString() << gtk.readAllStandardError().constData();
-    const QRect r = x.RootGeometry(w);
-    EXPECT_EQ(r.size(), QSize(23, 23));
-    EXPECT_EQ(r.top(), 1);
-    ClickAt(r.center().x(), r.center().y());
-    EXPECT_TRUE(WaitFor([&] { return lines().contains("activate"); })) << lines().join('|').toStdString();
-    Xdo({"mousemove", QString::number(r.center().x()), QString::number(r.center().y()), "click", "3"});
-    EXPECT_TRUE(WaitFor([&] { return lines().contains("popup 3"); })) << lines().join('|').toStdString();
-    gtk.kill();
-    gtk.waitForFinished();
+    const Case cases[] = {
+        {"scale 1", 1, 1024, 768, {}, 32},
+        {"scale 2", 2, 2048, 1536, {}, 32},
+        {"no Composite", 1, 1024, 768, {"-extension", "Composite"}, 24},
+    };
+    QTemporaryDir files;
+    const QString picture = files.path() + "/half.png";
+    QImage half(64, 64, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < 64; ++y)
+        for (int col = 32; col < 64; ++col) half.setPixel(col, y, qRgba(0, 0xc0, 0, 0xff));
+    ASSERT_TRUE(half.save(picture));
+    const QColor green(0, 0xc0, 0), bar(0xc0, 0xc0, 0xff);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnDisplay display(c.width, c.height, QString(), true, c.serverOptions);  // $DISPLAY names it
+        ASSERT_TRUE(display.Ok());
+        Xcb x(display.Name());
+        Shell shell;
+        ASSERT_TRUE(shell.Start({{"DISPLAY", display.Name()}, {"QT_SCALE_FACTOR", QString::number(c.scale)}}));
+        ASSERT_TRUE(WaitFor([&] { return TrayOwner(x) != 0; }));
+        const QString log = files.path() + "/gtk-" + QString::number(&c - cases) + ".log";
+        QProcess gtk;
+        gtk.start("/usr/bin/python3", {ZEMBREL_GTK_STATUS_ICON, log, "--file", picture});
+        ASSERT_TRUE(gtk.waitForStarted());
+        xcb_window_t w = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            const QStringList lines = LinesOf(log);
+            for (const QString& l : lines)
+                if (l.startsWith("embedded ")) w = l.mid(9).toUInt();
+            return w != 0 || !lines.filter("unavailable ").isEmpty();
+        }, 10000)) << LinesOf(log).join('|').toStdString() << gtk.readAllStandardError().constData();
+        if (w == 0) GTEST_SKIP() << "GTK 3 cannot start: " << LinesOf(log).join('|').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return x.Viewable(w); }));
+        const int slot = 23 * c.scale;
+        const QRect r = x.RootGeometry(w);
+        EXPECT_EQ(r.size(), QSize(slot, slot));
+        EXPECT_EQ(r.top(), c.scale);
+        EXPECT_EQ(Depth(x, w), c.depth);
+
+        // The slot's middle row, as the screen shows it.
+        const int middle = r.left() + slot / 2;
+        auto row = [&] {
+            const QImage line = Grab(x, x.Root(), QRect(r.left(), r.center().y(), slot, 1));
+            std::vector<QColor> out;
+            for (int col = 0; !line.isNull() && col < line.width(); ++col) out.emplace_back(line.pixel(col, 0));
+            return out;
+        };
+        auto drawn = [&] {
+            const std::vector<QColor> line = row();
+            if (int(line.size()) != slot) return false;
+            int greens = 0;
+            for (int col = 0; col < slot; ++col) {
+                const int at = r.left() + col;
+                if (line[col] == green) ++greens;
+                if (at <= middle - 2 && line[col] != bar) return false;  // transparent: the bar shows
+                if (at >= middle + 2 && at < middle + slot / 4 && line[col] != green) return false;
+            }
+            return greens >= slot / 4;
+        };
+        EXPECT_TRUE(WaitFor(drawn)) << [&] {
+            QStringList names;
+            for (const QColor& p : row()) names << p.name();
+            return names.join(' ').toStdString();
+        }();
+
+        ClickAt(r.center().x(), r.center().y());
+        EXPECT_TRUE(WaitFor([&] { return LinesOf(log).contains("activate"); })) << LinesOf(log).join('|').toStdString();
+        Xdo({"mousemove", QString::number(r.center().x()), QString::number(r.center().y()), "click", "3"});
+        EXPECT_TRUE(WaitFor([&] { return LinesOf(log).contains("popup 3"); })) << LinesOf(log).join('|').toStdString();
+        gtk.kill();
+        gtk.waitForFinished();
+    }
 }
 
 // Mini mode unloads the bar: the icon goes back to the root, unmapped, and

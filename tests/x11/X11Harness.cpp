@@ -231,7 +231,8 @@ void EndChild(pid_t& pid) {
 
 }  // namespace
 
-OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig, bool windowManager) {
+OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig, bool windowManager,
+                       const QStringList& serverOptions) {
     const char* now = std::getenv("DISPLAY");
     hadDisplay_ = now != nullptr;
     if (now) before_ = now;
@@ -239,6 +240,12 @@ OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig, bool
     int fds[2];
     if (pipe(fds) != 0) return;
     const QByteArray size = QByteArray::number(width) + "x" + QByteArray::number(height) + "x24";
+    std::vector<QByteArray> words = {"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten",
+                                     "tcp", "-dpi", "96", "-noreset"};
+    for (const QString& o : serverOptions) words.push_back(o.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     server_ = fork();
     if (server_ == 0) {
         dup2(fds[1], 3);
@@ -246,8 +253,7 @@ OwnDisplay::OwnDisplay(int width, int height, const QString& openboxConfig, bool
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", size.constData(), "-nolisten",
-               "tcp", "-dpi", "96", "-noreset", static_cast<char*>(nullptr));
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -83,11 +83,12 @@ int Popups(Xcb& x, pid_t pid);
 // for sizes and keyboard maps the shared display does not have. While it
 // lives, $DISPLAY names it, so that Xcb, Shell and xdotool made after it use
 // it; the shared one is named again when it ends. openboxConfig: an rc.xml
-// for openbox, or empty for its default; windowManager false: none runs.
+// for openbox, or empty for its default; windowManager false: none runs;
+// serverOptions: more options for Xvfb ("-extension", "Composite").
 class OwnDisplay {
 public:
     OwnDisplay(int width, int height, const QString& openboxConfig = QString(),
-               bool windowManager = true);
+               bool windowManager = true, const QStringList& serverOptions = {});
     ~OwnDisplay();
     OwnDisplay(const OwnDisplay&) = delete;
     OwnDisplay& operator=(const OwnDisplay&) = delete;

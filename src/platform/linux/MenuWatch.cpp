@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 namespace zem {
 
@@ -21,12 +20,6 @@ bool IsMenuWindow(const QWidget* w) {
 bool AnyMenuShown() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (IsMenuWindow(w) && w->isVisible()) return true;
-    return false;
-}
-
-bool IsOwnWindow(xcb_window_t w) {
-    for (QWindow* qw : QGuiApplication::allWindows())
-        if (qw->handle() && xcb_window_t(qw->winId()) == w) return true;
     return false;
 }
 
@@ -76,7 +69,7 @@ struct MenuWatch::State : QObject {
         // late notification cannot close a menu opened since.
         const bool changed = w != lastActive;
         lastActive = w;
-        if (changed && w && !IsOwnWindow(w) && self->onOtherWindowActive) {
+        if (changed && w && !X11Session::OwnWindow(w) && self->onOtherWindowActive) {
             // Not inside Qt's event delivery: the menus close right after.
             QTimer::singleShot(0, this, [this] {
                 if (shown && self->onOtherWindowActive) self->onOtherWindowActive();

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
@@ -242,6 +243,12 @@ void X11Session::SelectRootEvents(std::uint32_t bits) {
 
 void X11Session::Flush() {
     if (conn_) xcb_flush(conn_);
+}
+
+QWindow* X11Session::OwnWindow(xcb_window_t w) {
+    for (QWindow* qw : QGuiApplication::allWindows())
+        if (qw->handle() && xcb_window_t(qw->winId()) == w) return qw;
+    return nullptr;
 }
 
 }  // namespace zem

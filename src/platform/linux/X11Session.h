@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+class QWindow;
+
 namespace zem {
 
 class X11Session {
@@ -113,6 +115,10 @@ public:
 
     // Sends what was asked to the server.
     void Flush();
+
+    // The program's own window with this X id (one that has a native
+    // window), or null.
+    static QWindow* OwnWindow(xcb_window_t w);
 
 private:
     void Init(xcb_connection_t* c, int screenNumber);

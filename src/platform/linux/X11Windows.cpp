@@ -20,18 +20,12 @@ namespace {
 
 using Clock = ForegroundWindowModel::Clock;
 
-bool IsOwnWindow(xcb_window_t w) {
-    for (QWindow* qw : QGuiApplication::allWindows())
-        if (qw->handle() && xcb_window_t(qw->winId()) == w) return true;
-    return false;
-}
+bool IsOwnWindow(xcb_window_t w) { return X11Session::OwnWindow(w) != nullptr; }
 
 // The shell's own unmanaged windows (its menus).
 bool IsOwnPopup(xcb_window_t w) {
-    for (QWindow* qw : QGuiApplication::allWindows())
-        if (qw->handle() && xcb_window_t(qw->winId()) == w)
-            return qw->flags() & Qt::BypassWindowManagerHint;
-    return false;
+    const QWindow* qw = X11Session::OwnWindow(w);
+    return qw && (qw->flags() & Qt::BypassWindowManagerHint);
 }
 
 // The callbacks of WatchChanges. Shared with the watches, so that a watch

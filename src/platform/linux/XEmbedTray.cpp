@@ -146,6 +146,7 @@ struct XEmbedTray::State {
     void Start();
     bool Handle(const xcb_generic_event_t* ev);
     void Dock(xcb_window_t icon);
+    void KeepToSlot(xcb_window_t icon);
     void Remove(xcb_window_t icon, bool destroyed);
     void Release(const Icon& icon, bool destroyed);
     void MessageData(const xcb_client_message_event_t* e);
@@ -330,13 +331,7 @@ bool XEmbedTray::State::Handle(const xcb_generic_event_t* ev) {
             // An icon asks for another size or place: it keeps its slot.
             const auto* e = reinterpret_cast<const xcb_configure_request_event_t*>(ev);
             if (Find(e->window) == icons.end()) return false;
-            const std::uint32_t px = std::uint32_t(SlotPixels());
-            const std::uint32_t v[] = {0, 0, px, px};
-            xcb_configure_window(Conn(), e->window,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                     XCB_CONFIG_WINDOW_HEIGHT,
-                                 v);
-            xcb_flush(Conn());
+            KeepToSlot(e->window);
             return true;
         }
         case XCB_MAP_REQUEST: {
@@ -408,6 +403,44 @@ void XEmbedTray::State::Dock(xcb_window_t icon) {
             picture->show();
         }
     });
+    xcb_flush(c);
+}
+
+void XEmbedTray::State::KeepToSlot(xcb_window_t icon) {
+    xcb_connection_t* c = Conn();
+    const std::uint16_t px = std::uint16_t(SlotPixels());
+    const auto g = xcbutil::MakeReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, icon), nullptr));
+    if (!g) return;  // gone; its DestroyNotify follows
+    if (g->x != 0 || g->y != 0 || g->width != px || g->height != px) {
+        // The server tells the icon of the change (a real ConfigureNotify).
+        const std::uint32_t v[] = {0, 0, px, px};
+        xcb_configure_window(c, icon,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             v);
+        xcb_flush(c);
+        return;
+    }
+    // Nothing changes, so the server says nothing: the icon is told its
+    // unchanged geometry by a synthetic ConfigureNotify in root coordinates,
+    // as a window manager answers a request it does not grant. A toolkit
+    // that waits for the answer before it paints (GTK) draws nothing without.
+    const auto at = xcbutil::MakeReply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, icon, x.Root(), 0, 0), nullptr));
+    if (!at) return;
+    xcb_configure_notify_event_t n;
+    std::memset(&n, 0, sizeof n);
+    n.response_type = XCB_CONFIGURE_NOTIFY;
+    n.event = icon;
+    n.window = icon;
+    n.above_sibling = XCB_NONE;
+    n.x = at->dst_x;
+    n.y = at->dst_y;
+    n.width = px;
+    n.height = px;
+    n.border_width = g->border_width;
+    n.override_redirect = 0;
+    xcb_send_event(c, 0, icon, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&n));
     xcb_flush(c);
 }
 
