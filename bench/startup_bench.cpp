@@ -8,10 +8,12 @@
 //   on blanks, no shell), e.g. "tint2 -c bench/tint2-clock-seconds.conf": its
 //   start-up, memory and idle beside the rest, in the same turns
 //
-// The floor is zembrel_floor (Floor.cpp): a frameless 1594 x 25 Qt window
-// with one text label, linked to Qt Widgets alone, so that it pays for
-// fontconfig and a font as the bar does. The programs are started in turns, trial by trial, so that a change
-// in the machine's load touches them alike:
+// The floor is zembrel_floor (Floor.cpp): a frameless Qt window as wide as
+// the primary screen (as the bar is) and 25 pixels high, with one text
+// label, linked to Qt Widgets alone, so that it pays for fontconfig, a font
+// and a buffer of the bar's size as the bar does. The programs are started
+// in turns, trial by trial, so that a change in the machine's load touches
+// them alike:
 //   floor            the floor
 //   first start      the shell with empty XDG config and data folders
 //   settings on disk the shell started again on the folders of an earlier run

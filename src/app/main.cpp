@@ -154,12 +154,14 @@ int main(int argc, char** argv) {
     // The shell ends only by its own ways out, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     zem::InstallFonts();
-    // Qt's font database is read meanwhile.
-    zem::ShortThread fontDatabase(&zem::ReadFontDatabase);
-    // The bar's pictures are drawn meanwhile, off the main thread. This
-    // thread loads the SVG module first thing, and no thread can be made
+    // Qt's font database is read meanwhile, and then the bar's pictures are
+    // drawn, on one thread off the main thread: the database comes first
+    // (the first text the bar lays out waits for it, the pictures are taken
+    // later), and with one thread fewer beside it, it is read in about half
+    // the time (the threads take turns at the one malloc arena). The thread
+    // loads the SVG module after the database, and no thread can be made
     // while a module loads: so it comes last.
-    const zem::Artwork::BarPrerender barPictures;
+    const zem::Artwork::BarPrerender barPictures(&zem::ReadFontDatabase);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
         QIcon::setThemeName("Adwaita");
 
@@ -184,12 +186,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &app, [&x11] {
         zem::AutostartOncePerSession(x11, QCoreApplication::applicationFilePath());
     });
-    // The font database's thread ended long before; what it freed between
-    // blocks the bar keeps goes back to the system, and so does what the
-    // start used of the stack.
-    QTimer::singleShot(1000, &app, [&fontDatabase] {
-        fontDatabase.Join();
-        zem::TrimAfterStart();
-    });
+    // The start-up threads ended long before (the bar took its pictures);
+    // what they freed between blocks the bar keeps goes back to the system,
+    // and so does what the start used of the stack.
+    QTimer::singleShot(1000, &app, [] { zem::TrimAfterStart(); });
     return app.exec();
 }

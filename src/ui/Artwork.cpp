@@ -84,12 +84,16 @@ void JoinDrawing() {
 
 }  // namespace
 
-BarPrerender::BarPrerender() {
+BarPrerender::BarPrerender(std::function<void()> first) {
     RegisterResources();
-    if (drawing || drawn) return;
+    if (drawing || drawn) {
+        if (first) first();
+        return;
+    }
     const qreal ratio = PixelRatio();
     drawn = new std::map<QString, QImage>;
-    drawing = new ShortThread([ratio, out = drawn] {
+    drawing = new ShortThread([ratio, out = drawn, first = std::move(first)] {
+        if (first) first();
         auto ahead = [&](const Picture& p) {
             (*out)[Key(p.name, p.width, p.height, p.art, ratio)] =
                 Draw(p.name, p.width, p.height, p.art, ratio);

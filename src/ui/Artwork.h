@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 namespace zem::Artwork {
 
@@ -22,7 +23,9 @@ qreal PixelRatio();
 // takes them from there. One at a time.
 class BarPrerender {
 public:
-    BarPrerender();
+    // first: a job the drawing thread runs before it draws (at once, here,
+    // when pictures are drawn ahead already); Render waits for it too.
+    explicit BarPrerender(std::function<void()> first = nullptr);
     ~BarPrerender();  // joins
     BarPrerender(const BarPrerender&) = delete;
     BarPrerender& operator=(const BarPrerender&) = delete;

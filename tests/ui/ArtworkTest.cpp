@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QSvgRenderer>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace zem::test {
@@ -66,6 +68,28 @@ TEST(Artwork, ThePicturesDrawnAheadAreTheBarsOwnAndTheSame) {
         for (size_t i = 0; i < onDemand.size(); ++i)
             EXPECT_TRUE(drawnAhead[i] == onDemand[i]) << "picture " << i;
     }
+}
+
+// The job handed to the drawing thread runs there, off the caller's thread,
+// and is done when the first picture is taken; with pictures drawn ahead
+// already it runs at once on the caller's.
+TEST(Artwork, TheJobBeforeThePicturesRunsOnTheirThreadAndIsDoneWhenOneIsTaken) {
+    QPixmapCache::clear();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> ran{false};
+    std::thread::id ranOn, ranAgainOn;
+    {
+        const Artwork::BarPrerender ahead([&] {
+            ranOn = std::this_thread::get_id();
+            ran = true;
+        });
+        Artwork::StartButton();
+        EXPECT_TRUE(ran);
+        EXPECT_NE(ranOn, caller);
+        const Artwork::BarPrerender again([&] { ranAgainOn = std::this_thread::get_id(); });
+        EXPECT_EQ(ranAgainOn, caller);
+    }
+    QPixmapCache::clear();
 }
 
 // The SVG renderer is loaded while pictures are drawn: the bar's first ones

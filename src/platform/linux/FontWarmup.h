@@ -1,5 +1,5 @@
-// Font work done ahead on a thread of its own (a ShortThread), so that the
-// first text the bar lays out on the main thread finds it done.
+// Font work done ahead on a thread other than the main one (a ShortThread),
+// so that the first text the bar lays out on the main thread finds it done.
 #pragma once
 
 namespace zem {

@@ -164,12 +164,17 @@ struct KeyGrab::State {
     // holds it already (that grab is left alone). Not owner events: the keys
     // come to the root also while one of the shell's own windows has the
     // focus.
-    bool Grab(xcb_keycode_t key, uint16_t modifiers) {
-        bool ok = true;
+    bool Grab(xcb_keycode_t key, uint16_t modifiers) { return Granted(AskGrab(key, modifiers)); }
+    // The grab's requests, sent; Granted() reads their answers.
+    std::vector<xcb_void_cookie_t> AskGrab(xcb_keycode_t key, uint16_t modifiers) {
         std::vector<xcb_void_cookie_t> cookies;
         for (uint16_t lock : locks)
             cookies.push_back(xcb_grab_key_checked(conn, 0, root, modifiers | lock, key,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        return cookies;
+    }
+    bool Granted(const std::vector<xcb_void_cookie_t>& cookies) {
+        bool ok = true;
         for (const xcb_void_cookie_t& c : cookies)
             if (xcbutil::Reply<xcb_generic_error_t> e{xcb_request_check(conn, c)}) ok = false;
         return ok;
@@ -179,9 +184,15 @@ struct KeyGrab::State {
         for (uint16_t lock : locks) xcb_ungrab_key(conn, key, root, modifiers | lock);
     }
 
-    void GrabCtrlEscape(bool quiet) {
-        for (xcb_keycode_t k : escape)
-            if (!Grab(k, XCB_MOD_MASK_CONTROL) && !quiet)
+    void GrabCtrlEscape(bool quiet) { CtrlEscapeGranted(AskCtrlEscape(), quiet); }
+    std::vector<std::vector<xcb_void_cookie_t>> AskCtrlEscape() {
+        std::vector<std::vector<xcb_void_cookie_t>> asked;
+        for (xcb_keycode_t k : escape) asked.push_back(AskGrab(k, XCB_MOD_MASK_CONTROL));
+        return asked;
+    }
+    void CtrlEscapeGranted(const std::vector<std::vector<xcb_void_cookie_t>>& asked, bool quiet) {
+        for (const auto& cookies : asked)
+            if (!Granted(cookies) && !quiet)
                 std::fprintf(stderr, "zembrel: Ctrl+Esc is held by another program\n");
     }
 
@@ -214,17 +225,30 @@ struct KeyGrab::State {
 
     // Raw key events on the root for the master keyboards, and raw button
     // presses (Super with a click, a window manager's move, is not alone).
-    bool SelectRawKeys() {
+    // The version and the selection go out together (a server without
+    // XInput 2 refuses the selection); RawKeysSelected() reads the answers.
+    struct RawKeysAsked {
+        bool sent = false;
+        xcb_input_xi_query_version_cookie_t version{};
+        xcb_void_cookie_t select{};
+    };
+    RawKeysAsked AskRawKeys() {
+        RawKeysAsked asked;
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_input_id);
-        if (!ext || !ext->present) return false;
+        if (!ext || !ext->present) return asked;
         xiOpcode = ext->major_opcode;
-        const auto v = xcbutil::MakeReply(
-            xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr));
+        asked.sent = true;
+        asked.version = xcb_input_xi_query_version(conn, 2, 2);
+        asked.select = RawMask(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
+        return asked;
+    }
+    bool RawKeysSelected(const RawKeysAsked& asked) {
+        if (!asked.sent) return false;
+        const auto v = xcbutil::MakeReply(xcb_input_xi_query_version_reply(conn, asked.version, nullptr));
+        const xcbutil::Reply<xcb_generic_error_t> e{xcb_request_check(conn, asked.select)};
         // Qt may have announced its own version first; the selection tells.
         if (v && v->major_version < 2) return false;
-        const xcbutil::Reply<xcb_generic_error_t> e{xcb_request_check(
-            conn, RawMask(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                          XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS))};
         return !e;
     }
     xcb_void_cookie_t RawMask(uint32_t bits) {
@@ -300,10 +324,11 @@ KeyGrab::KeyGrab(X11Session& x) : s_(std::make_unique<State>(x)) {
     if (!x.Available()) return;
     s_->conn = x.Connection();
     s_->root = x.Root();
-    const auto xkb = xcbutil::MakeReply(
-        xcb_query_extension_reply(s_->conn, xcb_query_extension(s_->conn, 9, "XKEYBOARD"), nullptr));
-    if (xkb && xkb->present) s_->xkbFirstEvent = xkb->first_event;
+    // The keyboard's extension and its map in one round trip.
+    const auto xkbAsked = xcb_query_extension(s_->conn, 9, "XKEYBOARD");
     s_->ReadKeyboard();
+    const auto xkb = xcbutil::MakeReply(xcb_query_extension_reply(s_->conn, xkbAsked, nullptr));
+    if (xkb && xkb->present) s_->xkbFirstEvent = xkb->first_event;
     s_->events = x.Subscribe([this](const xcb_generic_event_t* e) { return s_->Event(e); });
 }
 
@@ -318,12 +343,20 @@ KeyGrab::~KeyGrab() {
 void KeyGrab::GrabStartMenuKeys() {
     if (!s_->conn || s_->startGrabbed) return;
     s_->startGrabbed = true;
-    s_->rawKeys = s_->SelectRawKeys();
+    // The raw keys' selection and Ctrl+Esc's grabs are sent together and
+    // their answers read after: one round trip for all.
+    const State::RawKeysAsked raw = s_->AskRawKeys();
+    const auto ctrlEscape = s_->AskCtrlEscape();
+    s_->rawKeys = s_->RawKeysSelected(raw);
     if (!s_->rawKeys)
         std::fprintf(stderr, "zembrel: the X server gives no raw key events; the Super key does "
                              "not open the menu (Ctrl+Esc does)\n");
-    s_->GrabCtrlEscape(false);
+    s_->CtrlEscapeGranted(ctrlEscape, false);
     xcb_flush(s_->conn);
+}
+
+void KeyGrab::AskAhead(X11Session& x) {
+    if (x.Available()) xcb_prefetch_extension_data(x.Connection(), &xcb_input_id);
 }
 
 void KeyGrab::SetEscapeGrab(bool on) {

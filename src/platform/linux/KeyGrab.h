@@ -57,6 +57,9 @@ class KeyGrab {
 public:
     // Follows the keys through the session; does nothing without X.
     explicit KeyGrab(X11Session& x);
+    // Asks the server for what the grab needs to know of it, without
+    // waiting: call early, so that the answer is in when the grab is made.
+    static void AskAhead(X11Session& x);
     ~KeyGrab();
     KeyGrab(const KeyGrab&) = delete;
     KeyGrab& operator=(const KeyGrab&) = delete;

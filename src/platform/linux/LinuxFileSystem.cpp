@@ -383,7 +383,11 @@ QString ParentOf(const QString& windows) {
 }  // namespace
 
 LinuxFileSystem::LinuxFileSystem(const DriveMap& drives, RecentListing* recent)
-    : drives_(drives), recent_(recent) {
+    : drives_(drives), recent_(recent) {}
+
+void LinuxFileSystem::FindStartFolder() {
+    if (startFolderFound_) return;
+    startFolderFound_ = true;
     const auto here = drives_.ToWindows(QDir::currentPath());
     if (here && !here->isEmpty()) {
         currentDrive_ = here->at(0);
@@ -474,7 +478,13 @@ QString LinuxFileSystem::FolderPath(const QString& path) {
     return at->windows;
 }
 
+QChar LinuxFileSystem::CurrentDrive() {
+    FindStartFolder();
+    return currentDrive_;
+}
+
 QString LinuxFileSystem::CurrentFolder(QChar drive) {
+    FindStartFolder();
     drive = drive.toUpper();
     if (drives_.Root(drive).isEmpty()) throw Error(errDeviceUnavailable, "Device unavailable");
     auto it = current_.find(drive);
@@ -489,6 +499,7 @@ QString LinuxFileSystem::CurrentFolder(QChar drive) {
 }
 
 void LinuxFileSystem::SetCurrentFolder(const QString& path) {
+    FindStartFolder();
     const QString folder = FolderPath(path);
     current_[folder[0]] = folder;
 }

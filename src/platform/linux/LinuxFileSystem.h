@@ -32,7 +32,7 @@ public:
     explicit LinuxFileSystem(const DriveMap& drives, RecentListing* recent = nullptr);
 
     std::vector<DriveInfo> Drives() override;
-    QChar CurrentDrive() override { return currentDrive_; }
+    QChar CurrentDrive() override;
     QString CurrentFolder(QChar drive) override;
     void SetCurrentFolder(const QString& path) override;
     QString FolderPath(const QString& path) override;
@@ -75,8 +75,13 @@ private:
     // Joins it once it is done, looking again a little later until then.
     void ReapReadAhead();
     struct Ahead;
+    // The drive and folder the program was started in, found at the first
+    // question about the current drive or folder (not on the way to the
+    // first paint).
+    void FindStartFolder();
     const DriveMap& drives_;
     RecentListing* recent_;
+    bool startFolderFound_ = false;
     QChar currentDrive_ = 'C';
     std::map<QChar, QString> current_;
     std::unique_ptr<Ahead> ahead_;  // the reading ahead under way

@@ -82,15 +82,18 @@ QString OwnCgroupDir() {
 
 LinuxMemoryBlocks::LinuxMemoryBlocks() : LinuxMemoryBlocks(Sources{}) {}
 
-LinuxMemoryBlocks::LinuxMemoryBlocks(Sources sources) : sources_(std::move(sources)) {
-    if (sources_.cgroupDir.isEmpty()) sources_.cgroupDir = OwnCgroupDir();
+LinuxMemoryBlocks::LinuxMemoryBlocks(Sources sources) : sources_(std::move(sources)) {}
+
+const QString& LinuxMemoryBlocks::CgroupDir() const {
+    if (!cgroupDir_) cgroupDir_ = sources_.cgroupDir.isEmpty() ? OwnCgroupDir() : sources_.cgroupDir;
+    return *cgroupDir_;
 }
 
 std::uint64_t LinuxMemoryBlocks::Obtainable() const {
     const auto system = AvailableFromMeminfo(ReadSmallFile(sources_.meminfo));
     if (!system) return 0;  // nothing known: nothing is risked
     std::uint64_t can = *system;
-    if (const auto group = CgroupHeadroom(sources_.cgroupDir)) can = std::min(can, *group);
+    if (const auto group = CgroupHeadroom(CgroupDir())) can = std::min(can, *group);
     return can > sources_.reserveBytes ? can - sources_.reserveBytes : 0;
 }
 

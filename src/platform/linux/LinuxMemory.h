@@ -43,7 +43,11 @@ public:
     std::uint64_t Obtainable() const;
 
 private:
+    // The cgroup folder, found at the first question: the start does not
+    // wait for the read of /proc/self/cgroup.
+    const QString& CgroupDir() const;
     Sources sources_;
+    mutable std::optional<QString> cgroupDir_;
 };
 
 }  // namespace zem

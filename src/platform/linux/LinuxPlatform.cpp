@@ -351,8 +351,12 @@ struct LinuxPlatform::Parts {
 void LinuxPlatform::AskAtomsAhead(X11Session& x) {
     if (!x.Available()) return;
     std::vector<std::string> names = ShellInstance::AtomNames(x.ScreenNumber());
-    for (auto more : {KeeperAtoms::Names(), BarStruts::AtomNames()}) names.insert(names.end(), more.begin(), more.end());
+    for (auto more : {KeeperAtoms::Names(), BarStruts::AtomNames(), TaskWindows::AtomNames()})
+        names.insert(names.end(), more.begin(), more.end());
     xcbutil::AskAhead(x.Connection(), names);
+    // The key grab's extension, asked now so that its answer is in when the
+    // grab is set up (Qt asks through a binding of its own).
+    KeyGrab::AskAhead(x);
 }
 
 LinuxPlatform::LinuxPlatform(X11Session& x, Options options) : parts_(std::make_unique<Parts>(x)) {

@@ -131,6 +131,12 @@ struct TaskWindows::Watch : ChangeWatch {
 };
 
 
+std::vector<std::string> TaskWindows::AtomNames() {
+    std::vector<std::string> out;
+    for (const auto& n : kAtomNames) out.emplace_back(n.name);
+    return out;
+}
+
 TaskWindows::TaskWindows(X11Session& session) : x_(session) {
     if (!x_.Available()) return;
     std::vector<const char*> asked;

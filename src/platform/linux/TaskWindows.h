@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +78,8 @@ class TaskWindows : public TaskList {
 public:
     explicit TaskWindows(X11Session& session);
     ~TaskWindows() override;
+    // The atoms it interns, for asking ahead of it.
+    static std::vector<std::string> AtomNames();
     TaskWindows(const TaskWindows&) = delete;
     TaskWindows& operator=(const TaskWindows&) = delete;
 

@@ -8,11 +8,9 @@
 #include <QWidget>
 
 #include "platform/linux/LinuxTray.h"
+#include "platform/linux/TrayBindings.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/XcbUtil.h"
-
-#include <xcb/composite.h>
-#include <xcb/damage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,10 +194,11 @@ void XEmbedTray::State::Start() {
     // (or by a compositing manager, where one runs), where the server can
     // render a window off the screen and tell when it changed.
     const xcb_visualtype_t* argbVisual = ArgbVisual(s);
+    if (argbVisual && !(composite && composite->owner != XCB_NONE) && !traybind::Load()) argbVisual = nullptr;
     if (argbVisual && !(composite && composite->owner != XCB_NONE)) {
         const auto cv = xcbutil::MakeReply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
         const auto dv = xcbutil::MakeReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
-        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, traybind::DamageId());
         drawsAlpha = cv && dv && damage && damage->present && (cv->major_version > 0 || cv->minor_version >= 2);
         if (drawsAlpha) damageEvent = damage->first_event;
         else argbVisual = nullptr;
