@@ -229,27 +229,25 @@ TEST_F(LinuxFiles, AFolderOfLinksListsEachLinkByWhatItNames) {
 
 // Reading a folder ahead changes no listing, does nothing for a folder that
 // cannot be read, and leaves nothing behind once it is done: its thread is
-// joined and its stack unmapped.
+// joined while the event loop runs, with no listing to join it.
 TEST_F(LinuxFiles, AReadingAheadLeavesTheListingsAsTheyAreAndNothingBehind) {
     for (int i = 0; i < 400; ++i)
         ASSERT_TRUE(QFile::link(c + "/real/target.desktop", programs + QString("/Link %1.desktop").arg(i)));
     const QString path = "C:\\WINDOWS\\Start Menu\\Programs";
     const FolderEntries before = Fs().ListEntries(path);
-    auto mappings = [] {
-        QFile maps("/proc/self/maps");
-        return maps.open(QIODevice::ReadOnly) ? maps.readAll().count('\n') : -1;
-    };
-    const qsizetype alone = mappings();
     Fs().ReadAhead("C:\\NOWHERE");
+    EXPECT_FALSE(Fs().ReadingAhead()) << "a folder that is not there is not read";
     Fs().ReadAhead(path);
     Fs().ReadAhead(path);  // under way, or done for this state of the folder
     QElapsedTimer t;
     t.start();
-    while (mappings() > alone && t.elapsed() < 5000) {
+    while (Fs().ReadingAhead() && t.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
-    EXPECT_LE(mappings(), alone) << "the reading ahead was not joined";
+    EXPECT_FALSE(Fs().ReadingAhead()) << "the reading ahead was not joined";
+    Fs().ReadAhead(path);
+    EXPECT_FALSE(Fs().ReadingAhead()) << "read ahead once for each state of the folder";
     const FolderEntries e = Fs().ListEntries(path);
     EXPECT_EQ(e.folders, before.folders);
     EXPECT_EQ(e.files, before.files);

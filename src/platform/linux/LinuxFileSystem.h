@@ -48,6 +48,8 @@ public:
     // soon as it is done (or when the next listing starts), and never
     // waited for.
     void ReadAhead(const QString& path) override;
+    // A reading ahead is started and not yet joined.
+    bool ReadingAhead() const { return ahead_ != nullptr; }
     ~LinuxFileSystem() override;
 
     // The native path of a Windows path, spelled as on disk where it exists.
