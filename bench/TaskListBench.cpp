@@ -132,17 +132,7 @@ public:
         xcb_flush(x_.Conn());
     }
     // Columns of the title's place of a button that hold dark pixels.
-    int Ink(const QRect& b) {
-        const QImage img = Pixels(QRect(b.left() + 25, b.top() + 2, b.width() - 29, b.height() - 4));
-        int cols = 0;
-        for (int x = 0; x < img.width(); ++x)
-            for (int y = 0; y < img.height(); ++y)
-                if (qGray(img.pixel(x, y)) < 64) {
-                    ++cols;
-                    break;
-                }
-        return cols;
-    }
+    int Ink(const QRect& b) { return TitleInk(x_, b); }
     // Windows the window manager lists.
     size_t Listed() { return x_.Cardinals(x_.Root(), "_NET_CLIENT_LIST").size(); }
 

@@ -42,6 +42,16 @@ Cards BottomStrut(uint32_t height, uint32_t x0, uint32_t x1) {
     return {0, 0, 0, height, 0, 0, 0, 0, 0, 0, x0, x1};
 }
 
+// The bar comes to stand at `at` (root pixels) on the top edge and reserves
+// a strip of its height over its width.
+void ExpectBarOnTop(Xcb& x, xcb_window_t bar, const QRect& at) {
+    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == at; }))
+        << x.RootGeometry(bar).x() << "," << x.RootGeometry(bar).y() << " "
+        << x.RootGeometry(bar).width() << "x" << x.RootGeometry(bar).height();
+    const Cards strut = TopStrut(uint32_t(at.height()), uint32_t(at.left()), uint32_t(at.right()));
+    EXPECT_TRUE(WaitFor([&] { return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == strut; }));
+}
+
 std::map<QString, QString> Scale2() { return {{"QT_SCALE_FACTOR", "2"}}; }
 
 // ------------------------------------------------------------------ scale 2
@@ -95,8 +105,7 @@ TEST(ScreensX11, AtScale2TheStripAndTheWorkAreaAreInRootPixels) {
     WriteHiveAt(shell, 0);
     ASSERT_TRUE(shell.Start());
     const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
-    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == QRect(0, 0, 2048, 50); }));
-    EXPECT_TRUE(WaitFor([&] { return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == TopStrut(50, 0, 2047); }));
+    ExpectBarOnTop(x, bar, QRect(0, 0, 2048, 50));
 }
 
 // The keeper reads and places other windows in root pixels: at scale 2 the
@@ -134,9 +143,7 @@ TEST(ScreensX11, TheBarSpansAWideScreen) {
     WriteHiveAt(shell, 0);
     ASSERT_TRUE(shell.Start());
     const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
-    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == QRect(0, 0, 1920, 25); }))
-        << x.RootGeometry(bar).width();
-    EXPECT_TRUE(WaitFor([&] { return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == TopStrut(25, 0, 1919); }));
+    ExpectBarOnTop(x, bar, QRect(0, 0, 1920, 25));
     EXPECT_TRUE(WaitFor([&] { return WorkArea(x) == (Cards{0, 25, 1920, 1055}); }));
 }
 
@@ -158,16 +165,10 @@ TEST(ScreensX11, OnTwoMonitorsTheBarSpansThePrimaryOneOnly) {
         WriteHiveAt(shell, 0);
         ASSERT_TRUE(shell.Start());
         const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
-        EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == QRect(0, 0, 1024, 25); }))
-            << x.RootGeometry(bar).width();
-        EXPECT_TRUE(WaitFor([&] { return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == TopStrut(25, 0, 1023); }));
+        ExpectBarOnTop(x, bar, QRect(0, 0, 1024, 25));
         // The other monitor becomes the primary one: the bar goes there.
         ASSERT_TRUE(SetMonitors(false));
-        EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == QRect(1024, 0, 1024, 25); }))
-            << x.RootGeometry(bar).x() << " " << x.RootGeometry(bar).width();
-        EXPECT_TRUE(WaitFor([&] {
-            return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == TopStrut(25, 1024, 2047);
-        }));
+        ExpectBarOnTop(x, bar, QRect(1024, 0, 1024, 25));
     }
     // Each monitor at its own scale: the left one, primary, at 2.
     ASSERT_TRUE(SetMonitors(true));
@@ -175,9 +176,7 @@ TEST(ScreensX11, OnTwoMonitorsTheBarSpansThePrimaryOneOnly) {
     WriteHiveAt(shell, 0);
     ASSERT_TRUE(shell.Start({{"QT_SCREEN_SCALE_FACTORS", "L=2;R=1"}}));
     const xcb_window_t bar = x.FormWindow(shell.Pid(), "MainForm");
-    EXPECT_TRUE(WaitFor([&] { return x.RootGeometry(bar) == QRect(0, 0, 1024, 50); }))
-        << x.RootGeometry(bar).width() << "x" << x.RootGeometry(bar).height();
-    EXPECT_TRUE(WaitFor([&] { return x.Cardinals(bar, "_NET_WM_STRUT_PARTIAL") == TopStrut(50, 0, 1023); }));
+    ExpectBarOnTop(x, bar, QRect(0, 0, 1024, 50));
 }
 
 // ------------------------------------------------------------------ keys

@@ -82,19 +82,7 @@ protected:
     QColor Face(const QRect& b) { return At(QPoint(b.right() - 3, b.bottom() - 3)); }
     QColor Icon(const QRect& b) { return At(QPoint(b.left() + 12, b.top() + 11)); }
     // Columns of the title's place that hold dark (text) pixels.
-    int Ink(const QRect& b) {
-        const QRect text(b.left() + 25, b.top() + 2, b.width() - 29, b.height() - 4);
-        if (text.width() <= 0) return 0;
-        const QImage img = Grab(x_, x_.Root(), text);
-        int cols = 0;
-        for (int x = 0; x < img.width(); ++x)
-            for (int y = 0; y < img.height(); ++y)
-                if (qGray(img.pixel(x, y)) < 64) {
-                    ++cols;
-                    break;
-                }
-        return cols;
-    }
+    int Ink(const QRect& b) { return TitleInk(x_, b); }
     bool Shows(const std::function<bool()>& f) { return WaitFor(f, 5000); }
     bool HasState(xcb_window_t w, const char* state) {
         const auto s = x_.AtomNames(w, "_NET_WM_STATE");

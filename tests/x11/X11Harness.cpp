@@ -407,6 +407,20 @@ QImage Grab(Xcb& x, xcb_window_t w, const QRect& r) {
     return img.copy();
 }
 
+int TitleInk(Xcb& x, const QRect& b) {
+    const QRect text(b.left() + 25, b.top() + 2, b.width() - 29, b.height() - 4);
+    if (text.width() <= 0) return 0;
+    const QImage img = Grab(x, x.Root(), text);
+    int cols = 0;
+    for (int col = 0; col < img.width(); ++col)
+        for (int y = 0; y < img.height(); ++y)
+            if (qGray(img.pixel(col, y)) < 64) {
+                ++cols;
+                break;
+            }
+    return cols;
+}
+
 bool WaitDrawn(Xcb& x, xcb_window_t w, int timeoutMs) {
     auto flat = [](const QImage& img) {
         for (int y = 0; y < img.height(); ++y)

@@ -143,6 +143,9 @@ private:
 // A part of a window (window coordinates) as the screen shows it; a null
 // image when it cannot be read.
 QImage Grab(Xcb& x, xcb_window_t w, const QRect& r);
+// How many columns of a task button's title place (right of its icon, root
+// coordinates) hold dark pixels: how much of its title the button shows.
+int TitleInk(Xcb& x, const QRect& button);
 // Waits until a window shows a drawing that has come to rest: more than one
 // colour, and the same picture twice 50 ms apart.
 bool WaitDrawn(Xcb& x, xcb_window_t w, int timeoutMs = 3000);

@@ -194,8 +194,10 @@ void XEmbedTray::State::Start() {
     // (or by a compositing manager, where one runs), where the server can
     // render a window off the screen and tell when it changed.
     const xcb_visualtype_t* argbVisual = ArgbVisual(s);
-    if (argbVisual && !(composite && composite->owner != XCB_NONE) && !traybind::Load()) argbVisual = nullptr;
-    if (argbVisual && !(composite && composite->owner != XCB_NONE)) {
+    const bool drawnHere = argbVisual && !(composite && composite->owner != XCB_NONE);
+    if (drawnHere && !traybind::Load()) {
+        argbVisual = nullptr;
+    } else if (drawnHere) {
         const auto cv = xcbutil::MakeReply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
         const auto dv = xcbutil::MakeReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
         const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, traybind::DamageId());
