@@ -4,11 +4,13 @@
 #include "runtime/Runtime.h"
 #include "platform/ShortThread.h"
 #include "platform/linux/Autostart.h"
+#include "platform/linux/FirstFrame.h"
 #include "platform/linux/FontWarmup.h"
 #include "platform/linux/Instance.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/MemoryTrim.h"
 #include "platform/linux/ProgramsWatch.h"
+#include "platform/linux/StatusNotifierHost.h"
 #include "platform/linux/X11Session.h"
 #include "ui/Artwork.h"
 
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     displayFailure.Done();
     ownQt.Drop();
+    // The session bus is connected meanwhile, off the main thread.
+    zem::ShortThread sessionBus(&zem::ConnectSessionBus);
     // The shell's one X session over Qt's connection, for every X part.
     zem::X11Session x11;
     zem::LinuxPlatform::AskAtomsAhead(x11);
@@ -182,8 +186,9 @@ int main(int argc, char** argv) {
         if (session->startMenuKey) session->startMenuKey();
     };
     forms.Get<zem::STARTUP>();
+    sessionBus.Join();
     // With the bar up, the session's autostart entries (once per session).
-    QTimer::singleShot(0, &app, [&x11] {
+    zem::AfterFirstFrame(&app, [&x11] {
         zem::AutostartOncePerSession(x11, QCoreApplication::applicationFilePath());
     });
     // The start-up threads ended long before (the bar took its pictures);

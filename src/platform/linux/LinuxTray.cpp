@@ -1,8 +1,8 @@
 #include "platform/linux/LinuxTray.h"
 
-#include <QTimer>
 #include <QWidget>
 
+#include "platform/linux/FirstFrame.h"
 #include "platform/linux/StatusNotifierHost.h"
 #include "platform/linux/X11Session.h"
 #include "platform/linux/XEmbedTray.h"
@@ -71,9 +71,9 @@ bool LinuxTray::Host(QWidget* area, int slot, std::function<void(int count)> cou
     if (!area) return false;
     row_.Begin(area, slot, std::move(countChanged));
     hosted_ = true;
-    // After the bar is on the screen: the selection and the bus cost round
-    // trips that the start need not wait for.
-    QTimer::singleShot(0, area, [this] {
+    // After the bar is on the screen: the selection's window and the bus
+    // cost round trips that the bar's first picture need not wait for.
+    AfterFirstFrame(area, [this] {
         if (!hosted_) return;
         xembed_->Start();
         sni_->Start();

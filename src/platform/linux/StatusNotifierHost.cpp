@@ -661,6 +661,8 @@ StatusNotifierHost::~StatusNotifierHost() {
     }
 }
 
+void ConnectSessionBus() { QDBusConnection::sessionBus(); }
+
 void StatusNotifierHost::Start() {
     if (s_->host || !s_->row.Area()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();

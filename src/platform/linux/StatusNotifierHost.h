@@ -38,4 +38,12 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// Connects to the session bus, for a short thread at start-up. The first
+// widget asks for the bus (Qt's accessibility bridge), and so does the
+// tray; both wait until the connection is made, or until libdbus has found
+// that there is none. Made ahead, meanwhile the fonts are read and the forms
+// are built, it is ready when they ask. Callable from any thread: the
+// connection itself lives on Qt's D-Bus thread.
+void ConnectSessionBus();
+
 }  // namespace zem
