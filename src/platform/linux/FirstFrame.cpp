@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
