@@ -11,6 +11,8 @@
 // Include GIO before Qt (QT_NO_KEYWORDS is set; GIO's headers use `signals`).
 #pragma once
 
+#include "platform/linux/LazyFunction.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -23,12 +25,7 @@ void* Function(const char* name);
 
 }  // namespace zem::gio
 
-#define ZEM_GIO_FUNCTION(name)                                                  \
-    ([] {                                                                       \
-        using Type = decltype(&::name);                                         \
-        static const Type f = reinterpret_cast<Type>(::zem::gio::Function(#name)); \
-        return f;                                                               \
-    }())
+#define ZEM_GIO_FUNCTION(name) ZEM_LAZY_FUNCTION(::zem::gio::Function, name)
 
 #define g_app_info_get_all ZEM_GIO_FUNCTION(g_app_info_get_all)
 #define g_app_info_get_default_for_type ZEM_GIO_FUNCTION(g_app_info_get_default_for_type)

@@ -10,6 +10,8 @@
 // function is only called once it said yes.
 #pragma once
 
+#include "platform/linux/LazyFunction.h"
+
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 
@@ -25,12 +27,7 @@ xcb_extension_t* DamageId();
 
 }  // namespace zem::traybind
 
-#define ZEM_TRAY_FUNCTION(name)                                                      \
-    ([] {                                                                            \
-        using Type = decltype(&::name);                                              \
-        static const Type f = reinterpret_cast<Type>(::zem::traybind::Function(#name)); \
-        return f;                                                                    \
-    }())
+#define ZEM_TRAY_FUNCTION(name) ZEM_LAZY_FUNCTION(::zem::traybind::Function, name)
 
 #define xcb_composite_query_version ZEM_TRAY_FUNCTION(xcb_composite_query_version)
 #define xcb_composite_query_version_reply ZEM_TRAY_FUNCTION(xcb_composite_query_version_reply)
